@@ -22,28 +22,37 @@ long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
         return 0;
     const QRectF device =
         p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
-    const double top = device.top(), bottom = device.bottom();
+    // The rows a line is walked over: those of the clip on the device (an
+    // empty clip, none).
+    const QRectF walked = p.hasClipping() ? device & p.clipBoundingRect() : device;
     long long crossed = 0;
-    const auto edge = [&](QPointF a, QPointF b) {
-        const double from = std::max(std::min(a.y(), b.y()), top);
-        const double to = std::min(std::max(a.y(), b.y()), bottom);
+    const auto edge = [&](QPointF a, QPointF b, const QRectF& rows) {
+        const double from = std::max(std::min(a.y(), b.y()), rows.top());
+        const double to = std::min(std::max(a.y(), b.y()), rows.bottom());
         if (to > from)
             crossed += static_cast<long long>(std::min(to - from, 1e15)) + 1;
+    };
+    const auto line = [&](QPointF a, QPointF b) {
+        if (!walked.isEmpty())
+            edge(a, b, walked);
     };
     QPointF start, last;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
             if (i > 0)
-                edge(last, start);
+                line(last, start);
             start = e;
+        } else if (e.isLineTo()) {
+            line(last, e);
         } else {
-            edge(last, e);
+            // A curve's control points (and the point it ends at).
+            edge(last, e, device);
         }
         last = e;
     }
     if (path.elementCount() > 0)
-        edge(last, start);
+        line(last, start);
     return 2 * crossed;
 }
 
@@ -468,7 +477,7 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         held.close();
         drawingWork += path.elementCount();
-        byRows.emplace(Impl::fillsByRows(held.length()));
+        byRows.emplace(Impl::fillsByRows(held.rows()));
     }
     const int w = Impl::widthOf(pen_);
     paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
@@ -667,7 +676,7 @@ void DC::polygon(std::span<const QPoint> points)
         Impl::HeldOutline held(Impl::visibleArea(*this));
         held.ring(std::span<const QPoint>(dev.constData(), dev.size()));
         drawingWork += dev.size();
-        byRows.emplace(Impl::fillsByRows(held.length()));
+        byRows.emplace(Impl::fillsByRows(held.rows()));
     }
     if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds))
@@ -732,7 +741,7 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         for (const auto& part : parts)
             held.ring(part);
         drawingWork += std::ssize(dev);
-        byRows.emplace(Impl::fillsByRows(held.length()));
+        byRows.emplace(Impl::fillsByRows(held.rows()));
     }
     if (Impl::writePolygons(*this, dev, counts, bounds))
         return;

@@ -88,10 +88,14 @@ constexpr int kPainterReach = 1 << 14;
 // of its own, of a few hundred bytes. Finer dashes go as a picture.
 constexpr double kTexturedDashPixels = 32.0;
 
-// The crossings of rows a painter's fill of path walks: each edge (a
-// curve by its control points, which it crosses no row more often than)
-// once a row of the painter's device it crosses, found and filled from.
-// None on a painter that writes figures (figures: whether it does).
+// The crossings of rows a painter's fill of path walks: each edge once a
+// row it crosses, found and filled from. The painter walks a line only
+// over the rows of its device within its clip (an edge beyond them costs
+// it its ends: a zig-zag of thousands of edges down a page under a clip of
+// a few rows is as quick as one of a few rows); a curve it flattens whole
+// first, which its control points stand for over all the device's rows
+// (it crosses no row more often than they do). None on a painter that
+// writes figures (figures: whether it does).
 long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path);
 
 // The painter's composition mode for a mix mode.
@@ -247,13 +251,16 @@ struct DC::Impl {
     // point held to the visible area and two pixels round it. A walk costs
     // the rows each edge crosses there, which the figure's box does not
     // bound where edges crowd or cancel (a tall narrow zig-zag crosses
-    // each row as often as it has edges); each crossing is a piece of this
-    // length (a point beyond the area is held to its border, where its
-    // edges still cross the rows they cross beside it, and not the rows
-    // above or below it, which the walk leaves out).
+    // each row as often as it has edges): the rows of the held outline,
+    // each edge's height once held (a point beyond the area is held to its
+    // border, where its edges still cross the rows they cross beside it,
+    // and not the rows above or below it, which the walk leaves out; an
+    // edge's run across the columns crosses no more rows). None where the
+    // visible area is empty: no walk takes a row of it.
     class HeldOutline {
     public:
-        explicit HeldOutline(const QRect& visible) : near_(QRectF(visible).adjusted(-2, -2, 2, 2))
+        explicit HeldOutline(const QRect& visible)
+            : near_(QRectF(visible).adjusted(-2, -2, 2, 2)), none_(visible.isEmpty())
         {}
         void moveTo(QPointF p)
         {
@@ -264,7 +271,7 @@ struct DC::Impl {
         void lineTo(QPointF p)
         {
             const QPointF to = held(p);
-            length_ += std::hypot(to.x() - last_.x(), to.y() - last_.y());
+            rows_ += std::abs(to.y() - last_.y());
             last_ = to;
         }
         void close()
@@ -283,7 +290,7 @@ struct DC::Impl {
                 lineTo(p);
             close();
         }
-        double length() const { return length_; }
+        double rows() const { return none_ ? 0.0 : rows_; }
 
     private:
         QPointF held(QPointF p) const
@@ -292,21 +299,22 @@ struct DC::Impl {
                            std::clamp<double>(p.y(), near_.top(), near_.bottom()));
         }
         QRectF near_;
+        bool none_;
         QPointF start_, last_;
         bool open_ = false;
-        double length_ = 0.0;
+        double rows_ = 0.0;
     };
-    // While a filled figure is drawn (fillsByRows()): twice its held
-    // outline, a pixel either side of it, which measureFigure() adds to the
-    // figure's box.
+    // While a filled figure is drawn (fillsByRows()): twice the rows of its
+    // held outline, a pixel either side of each crossing, which
+    // measureFigure() adds to the figure's box.
     static inline thread_local std::optional<long long> rowWalkInk;
     // Marks the figure drawn until the guard returned ends as one whose
     // inside is found by walking its rows (a walk of its own or the
-    // painter's): measured by its box and by its held outline of the given
-    // length (HeldOutline), the same measure a clip path's selection has.
-    [[nodiscard]] static auto fillsByRows(double heldLength)
+    // painter's): measured by its box and by the rows of its held outline
+    // (HeldOutline).
+    [[nodiscard]] static auto fillsByRows(double heldRows)
     {
-        rowWalkInk = static_cast<long long>(std::ceil(2 * std::min(heldLength, 1e15)));
+        rowWalkInk = static_cast<long long>(std::ceil(2 * std::min(heldRows, 1e15)));
         return qScopeGuard([] { rowWalkInk.reset(); });
     }
     // The length of a polyline (closed: back to its first point).

@@ -301,7 +301,9 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
     // box; on every road it sets the pixels the painter's fill of the same
     // polygon sets under the same clip. As a polygon, as two (odd-even, so
     // that they cancel where they overlap), and as a path of points between
-    // the pixels (a ring walked by its own rule, or the painter's fill).
+    // the pixels, of one ring or two (a ring walked by its own rule, or the
+    // painter's fill). Under a clip of a few pixels the walks take the
+    // clip's rows alone, and so does the painter: the figure costs those.
     constexpr int kPoints = 4000;
     const QRgb colour = qRgb(20, 40, 160);
     struct Surface {
@@ -323,6 +325,13 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
              const std::vector<QPoint> ring = clipfigures::zigzag(s, 1000);
              const int counts[] = {int(ring.size())};
              return fw::polygonRegion(QRect(QPoint(), s), ring, counts, false);
+         }},
+        {"a rectangle of a few pixels",
+         [](QSize s) { return QRegion(s.width() / 2 - 3, s.height() / 2, 10, 12); }},
+        {"two rectangles of a few pixels",
+         [](QSize s) {
+             return QRegion(s.width() / 2 - 3, s.height() / 2, 10, 12) +
+                    QRegion(s.width() / 2 + 2, s.height() / 2 + 20, 10, 12);
          }},
     };
     struct Figure {
@@ -358,6 +367,18 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
              dc.fillPath(path);
          },
          1, true},
+        {"two paths between the pixels",
+         [](fw::DC& dc, const std::vector<QPointF>& pts) {
+             QPainterPath path;
+             path.setFillRule(Qt::OddEvenFill);
+             const auto half = std::ptrdiff_t(pts.size() / 2);
+             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.begin() + half)));
+             path.closeSubpath();
+             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin() + half, pts.end())));
+             path.closeSubpath();
+             dc.fillPath(path);
+         },
+         2, true},
     };
     // The painter's fill of the rings, each point naming a pixel centre.
     const auto paint = [](QPainter& p, const std::vector<QPointF>& pts, int rings) {
@@ -380,12 +401,13 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
                 pts.emplace_back(left + (i * 37 % 101) % 5 +
                                      (figure.between ? 0.25 * (i % 3) : 0.0),
                                  i % 2 ? size.height() - 1 : 0);
-            // Each edge crosses every row but the first.
-            const long long crossings = static_cast<long long>(kPoints) * (size.height() - 1);
             for (const Clip& clip : clips) {
                 SCOPED_TRACE(::testing::Message()
                              << surface.name << ", " << figure.name << ", " << clip.name);
                 const std::optional<QRegion> region = clip.make(size);
+                // Each edge crosses every row of the clip but the first.
+                const int rows = region ? region->boundingRect().height() : size.height();
+                const long long crossings = static_cast<long long>(kPoints) * (rows - 1);
                 fw::DC dc(size);
                 if (region) {
                     ASSERT_TRUE(dc.selectClipRegion(*region));
@@ -433,6 +455,67 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
                 EXPECT_GT(inked, 0);
                 EXPECT_EQ(wrong, 0);
             }
+        }
+    }
+}
+
+TEST(DrawingBound, MeasuresAFillByTheRowsItCanWalk)
+{
+    // A zig-zag of 2 000 points across the width of a page, from row 100
+    // down, filled under a clip it never reaches: no walk takes a row of
+    // it, so the fill lays nothing, walks nothing, and is measured so (not
+    // by its run along the clip's border). A polygon (written into the
+    // image, or through the painter with a hatch brush) and a path of
+    // points between the pixels; under an empty clip and a clip of a few
+    // pixels above the figure.
+    constexpr int kPoints = 2000;
+    const QSize page(2480, 3508);
+    std::vector<QPointF> pts;
+    for (int i = 0; i < kPoints; ++i)
+        pts.emplace_back(i % 2 ? page.width() - 1 : 0, 100 + (i * 140) % 1000 * 3.5);
+    struct Figure {
+        const char* name;
+        std::function<void(fw::DC&)> draw;
+    } figures[] = {
+        {"polygon",
+         [&](fw::DC& dc) {
+             dc.selectBrush(fw::Brush::solid(fw::RGB(20, 40, 160)));
+             std::vector<QPoint> logical;
+             for (const QPointF& p : pts)
+                 logical.emplace_back(int(p.x()), dc.yBase() - int(p.y()));
+             dc.polygon(logical);
+         }},
+        {"hatched polygon",
+         [&](fw::DC& dc) {
+             dc.selectBrush(fw::Brush::hatched(fw::HS_CROSS, fw::RGB(20, 40, 160)));
+             std::vector<QPoint> logical;
+             for (const QPointF& p : pts)
+                 logical.emplace_back(int(p.x()), dc.yBase() - int(p.y()));
+             dc.polygon(logical);
+         }},
+        {"path between the pixels",
+         [&](fw::DC& dc) {
+             dc.selectBrush(fw::Brush::solid(fw::RGB(20, 40, 160)));
+             QPainterPath path;
+             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+             path.closeSubpath();
+             dc.fillPath(path.translated(0.25, 0.25));
+         }},
+    };
+    const QRect clips[] = {QRect(0, 0, 0, 0), QRect(0, 0, 8, 8)};
+    for (const Figure& figure : figures) {
+        for (const QRect& clip : clips) {
+            SCOPED_TRACE(::testing::Message()
+                         << figure.name << " under " << clip.width() << "x" << clip.height());
+            fw::DC dc(page);
+            dc.selectClipRect(clip);
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            fw::resetDrawingTally();
+            figure.draw(dc);
+            // The figure's points as a metafile holds them.
+            const drawingbound::Measured m = drawingbound::measured(8 * kPoints + 100);
+            EXPECT_EQ(m.tally.ink, 0) << m.describe();
+            EXPECT_TRUE(m.workHolds()) << m.describe();
         }
     }
 }
