@@ -20,39 +20,53 @@ long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
 {
     if (figures || !p.device())
         return 0;
-    const QRectF device =
-        p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+    const QRectF device(0, 0, p.device()->width(), p.device()->height());
     // The rows a line is walked over: those of the clip on the device (an
-    // empty clip, none).
-    const QRectF walked = p.hasClipping() ? device & p.clipBoundingRect() : device;
+    // empty clip, none: the painter fills nothing under it).
+    const QTransform& toDevice = p.transform();
+    const QRectF walked =
+        p.hasClipping() ? device & toDevice.mapRect(p.clipBoundingRect()) : device;
+    if (walked.isEmpty())
+        return 0;
     long long crossed = 0;
-    const auto edge = [&](QPointF a, QPointF b, const QRectF& rows) {
-        const double from = std::max(std::min(a.y(), b.y()), rows.top());
-        const double to = std::min(std::max(a.y(), b.y()), rows.bottom());
+    const auto edge = [&](QPointF a, QPointF b) {
+        const double from = std::max(std::min(a.y(), b.y()), walked.top());
+        const double to = std::min(std::max(a.y(), b.y()), walked.bottom());
         if (to > from)
             crossed += static_cast<long long>(std::min(to - from, 1e15)) + 1;
     };
-    const auto line = [&](QPointF a, QPointF b) {
-        if (!walked.isEmpty())
-            edge(a, b, walked);
-    };
+    bool curved = false;
+    for (int i = 0; i < path.elementCount() && !curved; ++i)
+        curved = path.elementAt(i).isCurveTo();
+    if (curved) {
+        // The painter flattens a curve on the device into chords no farther
+        // than a quarter of a pixel from it, which the path's own flattening
+        // makes of it at twice its size, and walks each chord as a line. The
+        // chords are made here as well: made twice, walked once.
+        const QList<QPolygonF> rings =
+            (toDevice * QTransform::fromScale(2, 2)).map(path).toSubpathPolygons();
+        long long chords = 0;
+        for (const QPolygonF& ring : rings) {
+            chords += ring.size();
+            for (qsizetype i = 0; i < ring.size(); ++i)
+                edge(ring[i] / 2, ring[(i + 1) % ring.size()] / 2);
+        }
+        return 2 * chords + 2 * crossed;
+    }
     QPointF start, last;
     for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.isMoveTo()) {
+        const QPointF e = toDevice.map(QPointF(path.elementAt(i)));
+        if (path.elementAt(i).isMoveTo()) {
             if (i > 0)
-                line(last, start);
+                edge(last, start);
             start = e;
-        } else if (e.isLineTo()) {
-            line(last, e);
         } else {
-            // A curve's control points (and the point it ends at).
-            edge(last, e, device);
+            edge(last, e);
         }
         last = e;
     }
     if (path.elementCount() > 0)
-        line(last, start);
+        edge(last, start);
     return 2 * crossed;
 }
 

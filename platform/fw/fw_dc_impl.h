@@ -92,10 +92,12 @@ constexpr double kTexturedDashPixels = 32.0;
 // row it crosses, found and filled from. The painter walks a line only
 // over the rows of its device within its clip (an edge beyond them costs
 // it its ends: a zig-zag of thousands of edges down a page under a clip of
-// a few rows is as quick as one of a few rows); a curve it flattens whole
-// first, which its control points stand for over all the device's rows
-// (it crosses no row more often than they do). None on a painter that
-// writes figures (figures: whether it does).
+// a few rows is as quick as one of a few rows), and nothing under a clip
+// off the device. A curve it first flattens on the device into chords,
+// each made and then walked as a line: a curve counts its chords (made
+// once by the painter and once here, to count them) and their rows within
+// the clip. None on a painter that writes figures (figures: whether it
+// does).
 long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path);
 
 // The painter's composition mode for a mix mode.

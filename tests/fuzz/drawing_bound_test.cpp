@@ -465,9 +465,11 @@ TEST(DrawingBound, MeasuresAFillByTheRowsItCanWalk)
     // down, filled under a clip it never reaches: no walk takes a row of
     // it, so the fill lays nothing, walks nothing, and is measured so (not
     // by its run along the clip's border). A polygon (written into the
-    // image, or through the painter with a hatch brush) and a path of
-    // points between the pixels; under an empty clip and a clip of a few
-    // pixels above the figure.
+    // image, or through the painter with a hatch brush), a path of points
+    // between the pixels, and a path of curves through the same points
+    // (flattened by the painter into chords, each walked over the clip's
+    // rows alone); under an empty clip and a clip of a few pixels above the
+    // figure.
     constexpr int kPoints = 2000;
     const QSize page(2480, 3508);
     std::vector<QPointF> pts;
@@ -500,6 +502,16 @@ TEST(DrawingBound, MeasuresAFillByTheRowsItCanWalk)
              path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
              path.closeSubpath();
              dc.fillPath(path.translated(0.25, 0.25));
+         }},
+        {"path of curves",
+         [&](fw::DC& dc) {
+             dc.selectBrush(fw::Brush::solid(fw::RGB(20, 40, 160)));
+             QPainterPath path;
+             path.moveTo(pts.front());
+             for (std::size_t i = 1; i + 2 < pts.size(); i += 3)
+                 path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+             path.closeSubpath();
+             dc.fillPath(path);
          }},
     };
     const QRect clips[] = {QRect(0, 0, 0, 0), QRect(0, 0, 8, 8)};
