@@ -34,9 +34,11 @@ QRegion regionAnd(const QRegion& region, const QRegion& other);
 
 // region combined with other by op (OR, XOR or DIFF as
 // RGN_OR, RGN_XOR, RGN_DIFF): only region's rows that other's box reaches
-// are combined; the rows above and below are copied as they stand (a flat
-// copy, counted as work), where a combination of the whole regions would
-// walk and rebuild every band of both.
+// are combined; the rows above and below are copied as they stand (two
+// runs of rectangles found by halving, a flat copy counted as work), where
+// a combination of the whole regions would walk and rebuild every band of
+// both. Where the combined rows come out as they were, region itself is
+// given (shared, not copied): the work is then those rows' alone.
 QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
 
 // Whether a banded region holds pixel p: its row found by halving, then

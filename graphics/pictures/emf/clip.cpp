@@ -599,8 +599,23 @@ void Player::applyClip()
         return;
     }
     // A region of several rectangles: cut against once where the surface
-    // takes a region, else each figure drawn once per rectangle.
-    const QRegion r = cutTo(*clip_, surface());
+    // takes a region, else each figure drawn once per rectangle. Within a
+    // surface of one rectangle, the clip's rows on the surface are looked
+    // at, not those beyond it (the clip is kept over the work area).
+    const QRegion outer = surface();
+    QRegion r;
+    if (outer.rectCount() != 1) {
+        r = cutTo(*clip_, outer);
+    } else if (handedClip_ && handedClip_->from.begin() == clip_->begin() &&
+               handedClip_->from.rectCount() == clip_->rectCount() &&
+               handedClip_->within == outer.boundingRect()) {
+        // The very rectangles cut before (held here, so that no other
+        // region can have taken their place).
+        r = handedClip_->cut;
+    } else {
+        r = fw::regionWithin(*clip_, outer.boundingRect());
+        handedClip_ = HandedClip{*clip_, outer.boundingRect(), r};
+    }
     if (!selectRegion(r)) {
         fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());

@@ -506,6 +506,15 @@ private:
     };
     std::optional<PendingClip> pendingClip_;
     std::vector<QRect> pieces_;
+    // The clip applyClip() cut to the surface last, the surface's rectangle
+    // and what the cut gave: a clip a combination left as it stood (the
+    // same rectangles, shared) is handed on again without a new cut.
+    struct HandedClip {
+        QRegion from;
+        QRect within;
+        QRegion cut;
+    };
+    std::optional<HandedClip> handedClip_;
     // On a surface that writes figures, a clip that a path took part in:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).

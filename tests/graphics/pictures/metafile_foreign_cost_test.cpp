@@ -1257,3 +1257,65 @@ TEST(ForeignMetafileCost, ARunOfClipRecordsCostsTheClipOnceAndClipsAsEachRecordW
     // One at a time, each copies the clip.
     EXPECT_GT(oneByOneWork, 20 * m.tally.work);
 }
+
+TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatLeaveTheClipCostItsRows)
+{
+    // Under the checkerboard (a quarter of a million rectangles on the
+    // frame), 200 times a combination, then a pixel set beside it: a record
+    // that leaves the clip as it was (a pixel the clip holds ORed in, or
+    // one it misses taken out) costs the clip's rows it reaches, not a copy of the clip, so the drawing bound
+    // holds with a figure after each; the pixels are those the clip alone
+    // gives the same figures.
+    constexpr int kTimes = 200;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = countedPlay(metafileOf(frame,
+                                                     [&](const Append& a, EMFHANDLES* eht) {
+                                                         selectFrameClip(a, true);
+                                                         fillFrameBlack(a, eht);
+                                                     }),
+                                          frame)
+                                  .play.img;
+    const auto held = [&](int x, int y) { return (clipPixels.pixel(x, y) & 0xFFFFFFu) == 0; };
+    // The i-th place of a spread that the clip holds (or misses).
+    const auto place = [&](int i, bool inside) {
+        for (int step = 0;; ++step) {
+            const int x = (i * 379 + step) % (kFrameSide - 4) + 2;
+            const int y = (i * 613) % (kFrameSide - 4) + 2;
+            if (held(x, y) == inside)
+                return QPoint(x, y);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+        bool inside; // a pixel the clip holds, or one it misses
+    };
+    for (const Case& c : {Case{"OR of a pixel the clip holds", U_RGN_OR, true},
+                          Case{"DIFF of a pixel the clip misses", U_RGN_DIFF, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = [&](bool combined) {
+            return metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
+                selectFrameClip(a, true);
+                for (int i = 0; i < kTimes; ++i) {
+                    const QPoint p = place(i, c.inside);
+                    if (combined) {
+                        U_RECTL pixel = box(p.x(), p.y(), p.x() + 1, p.y() + 1);
+                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, pixel), &pixel);
+                        a(U_EMREXTSELECTCLIPRGN_set(c.mode, rd));
+                        std::free(rd);
+                    }
+                    for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)})
+                        a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
+                                             U_RGB(i % 256, 40, 160)));
+                }
+            });
+        };
+        const std::string bytes = file(true);
+        fw::resetDrawingTally();
+        const CountedPlay run = countedPlay(bytes, frame);
+        const drawingbound::Measured m = drawingbound::measured(bytes.size());
+        expectWhole(run.play, c.name);
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        EXPECT_EQ(run.play.img, countedPlay(file(false), frame).play.img);
+    }
+}

@@ -575,6 +575,14 @@ TEST(DcClipCost, AClipCombinedByItsRowsHoldsWhatTheWholeCombinationHolds)
             EXPECT_TRUE(
                 (fw::regionCombined(region, other, fw::RGN_DIFF) ^ (region - other)).isEmpty());
         }
+        if (region.rectCount() > 1) {
+            // A rectangle of its own ORed in leaves it as it was: the region
+            // itself given back, its rectangles shared; XORed, taken out.
+            const QRegion own(*region.begin());
+            const QRegion ored = fw::regionCombined(region, own, fw::RGN_OR);
+            EXPECT_EQ(ored.begin(), region.begin());
+            EXPECT_TRUE((fw::regionCombined(region, own, fw::RGN_XOR) ^ (region - own)).isEmpty());
+        }
         long long wrong = 0;
         for (int i = 0; i < 2000; ++i) {
             const QPoint p(int(random() % unsigned(size.width() + 20)) - 10,
