@@ -581,6 +581,8 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
 void Player::applyClip()
 {
     pieces_.clear();
+    if (!clip_ || clipShape_)
+        handedClip_.reset();
     if (clipShape_) {
         const QRegion outer = surface();
         ClipShape shape = *clipShape_;
