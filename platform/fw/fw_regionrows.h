@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace fw {
 
@@ -51,7 +52,7 @@ bool regionHolds(const QRegion& region, QPoint p);
 // searches are counted as work (each rectangle f is handed is the caller's
 // to count).
 template <class F>
-void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+void forEachRectWithin(const QRect* begin, const QRect* end, const QRect& area, F&& f)
 {
     const auto handOn = [&](const QRect& r) {
         if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
@@ -61,10 +62,9 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
             return true;
         }
     };
-    const QRect* const end = region.end();
-    const QRect* r = std::partition_point(region.begin(), end,
-                                          [&](const QRect& q) { return q.bottom() < area.top(); });
-    drawingWork += std::bit_width(std::size_t(end - region.begin()));
+    const QRect* r =
+        std::partition_point(begin, end, [&](const QRect& q) { return q.bottom() < area.top(); });
+    drawingWork += std::bit_width(std::size_t(end - begin));
     while (r != end && r->top() <= area.bottom()) {
         const int top = r->top();
         // The row's end by galloping from its start, and the first
@@ -80,6 +80,13 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
                 return;
         r = rowEnd;
     }
+}
+
+// The same over a region's rectangles.
+template <class F>
+void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+{
+    forEachRectWithin(region.begin(), region.end(), area, std::forward<F>(f));
 }
 
 // Whether a banded region holds pixel after pixel of a walk. The region's
