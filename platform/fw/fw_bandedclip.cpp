@@ -239,4 +239,48 @@ bool regionHolds(const BandedClip& clip, QPoint p)
     return held;
 }
 
+const QRegion& ClipRegion::whole() const
+{
+    if (!whole_)
+        whole_ = std::make_shared<QRegion>(banded_->toRegion());
+    return *whole_;
+}
+
+bool ClipRegion::operator==(const ClipRegion& other) const
+{
+    if (banded_ && other.banded_ && banded_->sameBlocks(*other.banded_))
+        return true;
+    if (rectCount() != other.rectCount() || boundingRect() != other.boundingRect())
+        return false;
+    return whole() == other.whole();
+}
+
+QRegion regionWithin(const ClipRegion& clip, const QRect& area)
+{
+    if (const BandedClip* b = clip.banded())
+        return regionWithin(*b, area);
+    return regionWithin(clip.whole(), area);
+}
+
+QRegion regionAnd(const ClipRegion& clip, const QRegion& other)
+{
+    const QRegion near = regionWithin(clip, other.boundingRect());
+    drawingWork += other.rectCount() + near.rectCount();
+    return near & other;
+}
+
+bool regionHolds(const ClipRegion& clip, QPoint p)
+{
+    if (const BandedClip* b = clip.banded())
+        return regionHolds(*b, p);
+    return regionHolds(clip.whole(), p);
+}
+
+long long rectsOnRows(const ClipRegion& clip, int top, int bottom)
+{
+    if (const BandedClip* b = clip.banded())
+        return b->rectsOnRows(top, bottom);
+    return rectsOnRows(clip.whole(), top, bottom);
+}
+
 } // namespace fw

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -118,6 +119,47 @@ private:
     QRect bounds_;
 };
 
+// A clip of several rectangles as a surface holds it: a region, or a
+// banded clip whose whole region is built only where a reader takes the
+// whole (once, counted as its rectangles, and shared by the copies). The
+// readers below ask a banded clip by the rows they reach.
+class ClipRegion {
+public:
+    ClipRegion(const QRegion& region) : whole_(std::make_shared<QRegion>(region)) {}
+    explicit ClipRegion(BandedClip clip) : banded_(std::move(clip)) {}
+
+    const BandedClip* banded() const { return banded_ ? &*banded_ : nullptr; }
+    // The whole region (built from the chunks the first time it is asked).
+    const QRegion& whole() const;
+    operator const QRegion&() const { return whole(); }
+
+    long long rectCount() const { return banded_ ? banded_->rectCount() : whole_->rectCount(); }
+    QRect boundingRect() const
+    {
+        return banded_ ? banded_->boundingRect() : whole_->boundingRect();
+    }
+    bool isEmpty() const { return banded_ ? banded_->isEmpty() : whole_->isEmpty(); }
+    const QRect* begin() const { return whole().begin(); }
+    const QRect* end() const { return whole().end(); }
+
+    // Whether other holds the very rectangles this does (the same blocks,
+    // or the same region shared), without a look at them.
+    bool sameAs(const ClipRegion& other) const
+    {
+        if (banded_ || other.banded_)
+            return banded_ && other.banded_ && banded_->sameBlocks(*other.banded_);
+        return whole_->begin() == other.whole_->begin() &&
+               whole_->rectCount() == other.whole_->rectCount();
+    }
+
+    // The same rectangles: the same blocks, or regions alike.
+    bool operator==(const ClipRegion& other) const;
+
+private:
+    std::optional<BandedClip> banded_;
+    mutable std::shared_ptr<QRegion> whole_;
+};
+
 // The readers of a region, for a banded clip: the part inside area as a
 // region (its rectangles only, not the clip's), whether it holds p, the
 // rectangles inside area, those on rows top to bottom.
@@ -131,6 +173,20 @@ void forEachRectWithin(const BandedClip& clip, const QRect& area, F&& f)
 inline long long rectsOnRows(const BandedClip& clip, int top, int bottom)
 {
     return clip.rectsOnRows(top, bottom);
+}
+
+// The same for a clip a surface holds: by its chunks where it has them.
+QRegion regionWithin(const ClipRegion& clip, const QRect& area);
+QRegion regionAnd(const ClipRegion& clip, const QRegion& other);
+bool regionHolds(const ClipRegion& clip, QPoint p);
+long long rectsOnRows(const ClipRegion& clip, int top, int bottom);
+template <class F>
+void forEachRectWithin(const ClipRegion& clip, const QRect& area, F&& f)
+{
+    if (const BandedClip* b = clip.banded())
+        b->forEachRectWithin(area, std::forward<F>(f));
+    else
+        forEachRectWithin(clip.whole(), area, std::forward<F>(f));
 }
 
 } // namespace fw

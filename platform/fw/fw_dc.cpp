@@ -385,7 +385,7 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
             const QRegion held =
                 regionCutHeld_
                     ? regionAnd(*region_, QRegion(*regionNarrowing_ & QRect(QPoint(0, 0), size_)))
-                    : *region_ & QRect(QPoint(0, 0), size_);
+                    : region_->whole() & QRect(QPoint(0, 0), size_);
             p->setClipRegion(held, Qt::ReplaceClip);
             drawingWork += held.rectCount();
         }
@@ -432,7 +432,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
         recorder_->clip(*this, deviceRect);
 }
 
-bool DC::selectClipRegion(const QRegion& deviceRegion)
+bool DC::selectClipRegion(const ClipRegion& deviceRegion)
 {
     if (deviceRegion.rectCount() <= 1) {
         selectClipRect(deviceRegion.boundingRect());

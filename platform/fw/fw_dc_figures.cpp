@@ -173,7 +173,7 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
                 mask.markInside(y, from, to, CoverageMask::kInk);
             }))
             return;
-        mixer.mix(mask, &*dc.region_);
+        mixer.mix(mask, &dc.region_->whole());
     }
 }
 
