@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <iterator>
 
 namespace fw {
@@ -14,14 +15,14 @@ using ChunkRef = std::shared_ptr<const BandedClip::Chunk>;
 using NodeRef = std::shared_ptr<const BandedClip::Node>;
 
 // The rectangles from begin to end (whole bands) in chunks: a chunk closed
-// at the end of the first band that takes it to kChunkRects. Counted: the
-// rectangles copied.
-void chunksOf(const QRect* begin, const QRect* end, std::vector<ChunkRef>& into)
+// at the end of the first band that takes it to block rectangles. Counted:
+// the rectangles copied.
+void chunksOf(const QRect* begin, const QRect* end, std::size_t block, std::vector<ChunkRef>& into)
 {
     drawingWork += end - begin;
     while (begin != end) {
         const QRect* to = begin;
-        while (to != end && std::size_t(to - begin) < BandedClip::kChunkRects) {
+        while (to != end && std::size_t(to - begin) < block) {
             const int top = to->top();
             while (to != end && to->top() == top)
                 ++to;
@@ -39,14 +40,14 @@ void chunksOf(const QRect* begin, const QRect* end, std::vector<ChunkRef>& into)
     }
 }
 
-// Chunks in nodes of kNodeChunks (the last taking a remnant under half of
+// Chunks in nodes of block chunks (the last taking a remnant under half of
 // it). Counted: the handles copied.
-void nodesOf(const std::vector<ChunkRef>& chunks, std::vector<NodeRef>& into)
+void nodesOf(const std::vector<ChunkRef>& chunks, std::size_t block, std::vector<NodeRef>& into)
 {
     drawingWork += std::ssize(chunks);
     for (std::size_t from = 0; from < chunks.size();) {
-        std::size_t to = std::min(chunks.size(), from + BandedClip::kNodeChunks);
-        if (chunks.size() - to < BandedClip::kNodeChunks / 2)
+        std::size_t to = std::min(chunks.size(), from + block);
+        if (chunks.size() - to < block / 2)
             to = chunks.size();
         auto node = std::make_shared<BandedClip::Node>();
         long long count = 0;
@@ -63,14 +64,24 @@ void nodesOf(const std::vector<ChunkRef>& chunks, std::vector<NodeRef>& into)
     }
 }
 
+// The size of the blocks for a clip of count rectangles: the cube root,
+// kChunkRects at least.
+std::size_t blockFor(long long count)
+{
+    std::size_t block = BandedClip::kChunkRects;
+    while (std::int64_t(block) * std::int64_t(block) * std::int64_t(block) < count)
+        block *= 2;
+    return block;
+}
+
 } // namespace
 
-BandedClip::BandedClip(const QRegion& region)
+BandedClip::BandedClip(const QRegion& region) : block_(blockFor(region.rectCount()))
 {
     std::vector<ChunkRef> chunks;
-    chunksOf(region.begin(), region.end(), chunks);
+    chunksOf(region.begin(), region.end(), block_, chunks);
     std::vector<NodeRef> nodes;
-    nodesOf(chunks, nodes);
+    nodesOf(chunks, block_, nodes);
     setNodes(std::move(nodes));
 }
 
@@ -202,17 +213,22 @@ BandedClip BandedClip::combined(const QRegion& other, int op) const
     const auto& firstChunks = nodes_[first.node]->chunks;
     chunks.insert(chunks.end(), firstChunks.begin(),
                   firstChunks.begin() + std::ptrdiff_t(first.chunk));
-    chunksOf(changed.begin(), changed.end(), chunks);
+    chunksOf(changed.begin(), changed.end(), block_, chunks);
     if (past.chunk != 0) {
         const auto& lastChunks = nodes_[past.node]->chunks;
         chunks.insert(chunks.end(), lastChunks.begin() + std::ptrdiff_t(past.chunk),
                       lastChunks.end());
     }
     std::vector<NodeRef> nodes(nodes_.begin(), nodes_.begin() + std::ptrdiff_t(first.node));
-    nodesOf(chunks, nodes);
+    nodesOf(chunks, block_, nodes);
     nodes.insert(nodes.end(), nodes_.begin() + std::ptrdiff_t(lastNode) + 1, nodes_.end());
     BandedClip result;
+    result.block_ = block_;
     result.setNodes(std::move(nodes));
+    // A clip grown past eight times the rectangles its blocks were sized
+    // for (by regions of as many combined with it) is put in larger ones.
+    if (blockFor(result.rectCount()) > 2 * block_)
+        return BandedClip(result.toRegion());
     return result;
 }
 

@@ -20,11 +20,15 @@ namespace fw {
 
 class BandedClip {
 public:
-    // The rectangles a chunk aims at, and the chunks a node aims at: a
-    // chunk is closed at the first band that takes it to as many, and a
-    // band of more is a chunk of its own.
+    // The rectangles a chunk aims at, and the chunks a node aims at
+    // (blockSize()): the cube root of the clip's rectangles, and these at
+    // least, so that a combination rebuilds a chunk's rectangles, a node's
+    // handles and the nodes' handles, each about the cube root, for a clip
+    // of any size. A chunk is closed at the first band that takes it to as
+    // many, and a band of more is a chunk of its own.
     static constexpr std::size_t kChunkRects = 64;
     static constexpr std::size_t kNodeChunks = 64;
+    std::size_t blockSize() const { return block_; }
 
     struct Chunk {
         std::vector<QRect> rects; // whole bands, banded as QRegion holds them
@@ -117,6 +121,7 @@ private:
     // The rectangles of the nodes up to each one's end.
     std::vector<long long> ends_;
     QRect bounds_;
+    std::size_t block_ = kChunkRects;
 };
 
 // A clip of several rectangles as a surface holds it: a region, or a

@@ -566,6 +566,15 @@ TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
         regions.push_back(scattered);
     }
     regions.push_back(QRegion());
+    {
+        // A checkerboard of single pixels: over a quarter of a million
+        // rectangles, held in larger blocks.
+        std::vector<QRect> cells;
+        for (int y = 0; y < 800; ++y)
+            for (int x = y % 2; x < 800; x += 2)
+                cells.emplace_back(x, y, 1, 1);
+        regions.emplace_back().setRects(cells.data(), int(cells.size()));
+    }
     const int modes[] = {fw::RGN_OR, fw::RGN_XOR, fw::RGN_DIFF};
     for (const QRegion& start : regions) {
         SCOPED_TRACE(::testing::Message() << start.rectCount() << " rectangles at first");
@@ -594,7 +603,7 @@ TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
             const long long rows =
                 rowsBefore + whole.rectCount() -
                 (whole - QRect(-1000, box.top(), 3000, box.height())).rectCount();
-            constexpr long long blocks = fw::BandedClip::kChunkRects + fw::BandedClip::kNodeChunks;
+            const long long blocks = 2 * std::int64_t(clip.blockSize());
             EXPECT_LE(work, 4 * (rows + other.rectCount()) + 8 * blocks +
                                 2 * whole.rectCount() / (blocks * blocks / 4))
                 << "step " << step;
