@@ -3,6 +3,7 @@
 #include <QPaintEngine>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 #include <utility>
@@ -254,23 +255,40 @@ QRegion regionCombined(const QRegion& region, const QRegion& other, int op)
     }
     // The rows of region above other's box, those it reaches combined with
     // it, and those below, one after the other: each part banded, the
-    // parts in order of their rows.
-    std::vector<QRect> rects;
-    rects.reserve(std::size_t(region.rectCount()) + std::size_t(other.rectCount()));
-    const auto keep = [&](const QRect& r) { rects.push_back(r); };
-    if (box.top() > all.top())
-        forEachRectWithin(
-            region, QRect(QPoint(all.left(), all.top()), QPoint(all.right(), box.top() - 1)), keep);
+    // parts in order of their rows. The bands wholly above and below are
+    // runs of the region's rectangles, found by halving and copied as they
+    // stand; a band reaching into the box's rows from above or below is
+    // cut at them.
+    const QRect* const begin = region.begin();
+    const QRect* const end = region.end();
+    const QRect* const firstNear =
+        std::partition_point(begin, end, [&](const QRect& q) { return q.bottom() < box.top(); });
+    const QRect* const pastNear = std::partition_point(
+        firstNear, end, [&](const QRect& q) { return q.top() <= box.bottom(); });
+    drawingWork += 2 * std::bit_width(std::size_t(end - begin));
     const QRect rows(QPoint(all.left(), box.top()), QPoint(all.right(), box.bottom()));
     const QRegion near = regionWithin(region, rows);
     const QRegion changed = op == RGN_OR    ? near | other
                             : op == RGN_XOR ? near ^ other
                                             : near - other;
+    // Rows the combination leaves as they were (an area ORed in that the
+    // region holds, or taken out where it holds nothing): the region as it
+    // stands, shared rather than copied, at the cost of the comparison.
+    drawingWork += near.rectCount() + changed.rectCount();
+    if ((changed ^ near).isEmpty())
+        return region;
+    std::vector<QRect> rects;
+    rects.reserve(std::size_t(region.rectCount()) + std::size_t(other.rectCount()));
+    rects.insert(rects.end(), begin, firstNear);
+    for (const QRect* q = firstNear; q != pastNear && q->top() < box.top(); ++q)
+        rects.emplace_back(QPoint(q->left(), q->top()), QPoint(q->right(), box.top() - 1));
     rects.insert(rects.end(), changed.begin(), changed.end());
-    if (box.bottom() < all.bottom())
-        forEachRectWithin(
-            region, QRect(QPoint(all.left(), box.bottom() + 1), QPoint(all.right(), all.bottom())),
-            keep);
+    const QRect* below = pastNear;
+    while (below != firstNear && below[-1].bottom() > box.bottom())
+        --below;
+    for (const QRect* q = below; q != pastNear; ++q)
+        rects.emplace_back(QPoint(q->left(), box.bottom() + 1), QPoint(q->right(), q->bottom()));
+    rects.insert(rects.end(), pastNear, end);
     drawingWork += std::ssize(rects) + other.rectCount();
     QRegion combined;
     if (!rects.empty())
@@ -367,7 +385,7 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
             const QRegion held =
                 regionCutHeld_
                     ? regionAnd(*region_, QRegion(*regionNarrowing_ & QRect(QPoint(0, 0), size_)))
-                    : *region_ & QRect(QPoint(0, 0), size_);
+                    : region_->whole() & QRect(QPoint(0, 0), size_);
             p->setClipRegion(held, Qt::ReplaceClip);
             drawingWork += held.rectCount();
         }
@@ -414,7 +432,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
         recorder_->clip(*this, deviceRect);
 }
 
-bool DC::selectClipRegion(const QRegion& deviceRegion)
+bool DC::selectClipRegion(const ClipRegion& deviceRegion)
 {
     if (deviceRegion.rectCount() <= 1) {
         selectClipRect(deviceRegion.boundingRect());

@@ -43,6 +43,8 @@
 //    refresh image (the window's pixels live only there).
 #pragma once
 
+#include "platform/fw/fw_bandedclip.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -464,7 +466,7 @@ public:
     // every figure; clipRect() is then its bounding rectangle, and
     // selectClipRect() ends it. A recording context whose recorder takes no
     // region: false, nothing changed.
-    bool selectClipRegion(const QRegion& deviceRegion);
+    bool selectClipRegion(const ClipRegion& deviceRegion);
     // A clip given as the inside of a path of device points (on the pixel
     // lattice, as figures' points are: a point names a pixel's centre), by
     // the path's fill rule, within the rectangle within: clipRect() is then
@@ -520,7 +522,7 @@ public:
     // bounding rectangle).
     struct Clip {
         std::optional<QRect> rect;
-        std::optional<QRegion> region;
+        std::optional<ClipRegion> region;
         std::optional<QPainterPath> path;   // a path clip within rect
         std::optional<QPolygonF> narrowing; // a polygon cutting path besides (narrowClipPath())
         std::vector<PathStep> steps;        // the paths path combines (selectClipPath())
@@ -698,7 +700,7 @@ private:
     double miterLimit_ = kDrawingMiterLimit;
     QPoint position_;
     std::optional<QRect> clip_;
-    std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
+    std::optional<ClipRegion> region_; // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_

@@ -156,6 +156,10 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
     if (reach.isEmpty())
         return;
     const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
+    // A clip held in chunks: its rectangles within the figure's reach (the
+    // clip's on the rows it touches), not the whole clip built.
+    const QRegion near = dc.region_->banded() ? regionWithin(*dc.region_, reach) : QRegion();
+    const QRegion& within = dc.region_->banded() ? near : dc.region_->whole();
     if (dc.brush_.kind == Brush::Kind::Solid) {
         // The painter draws on the context's own image (paintCut()).
         auto* const image = static_cast<QImage*>(p.device());
@@ -163,7 +167,7 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
         const qsizetype stride = image->bytesPerLine();
         const bool large = image->sizeInBytes() >= kStreamedImageBytes;
         const BitMix mix(rop2, toQColor(dc.brush_.colour).rgb());
-        RegionRows clip(*dc.region_);
+        RegionRows clip(within);
         // The parts of a run within the clip, mixed a few dozen at a time
         // (and counted once a run).
         constexpr int kParts = 64;
@@ -196,7 +200,7 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
                 mask.markInside(y, from, to, CoverageMask::kInk);
             }))
             return;
-        mixer.mix(mask, &*dc.region_);
+        mixer.mix(mask, &within);
     }
 }
 

@@ -182,7 +182,7 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
     }
     if (mixesRowByRow(image())) {
         measureFigure(visible);
-        mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+        mixStretched(*image_, region_ ? &region_->whole() : nullptr, visible, source, r,
                      [&](QRgb s, QRgb d) {
                          const QRgb k = keyed(s);
                          return k ? k : d;
@@ -254,7 +254,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
         measureFigure(visible);
         withOpaqueMix(mix, [&](auto bits) {
-            mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+            mixStretched(*image_, region_ ? &region_->whole() : nullptr, visible, source, r,
                          [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
         });
         return;

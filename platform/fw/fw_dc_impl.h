@@ -778,7 +778,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
         area &= image_->rect();
         if (area.isEmpty())
             return;
-        throughLayer(region_ ? *region_ : QRegion(area), area);
+        throughLayer(region_ ? region_->whole() : QRegion(area), area);
         return;
     }
     // A clip of many rectangles costs the painter all of them with every

@@ -425,7 +425,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
     MaskMixer mixer(p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
                     dc.drawBand_.has_value(), rop2);
-    const QRegion* clip = dc.region_ ? &*dc.region_ : nullptr;
+    const QRegion* clip = dc.region_ ? &dc.region_->whole() : nullptr;
     // A textured pen under a mix mode other than copy, on the road that
     // cuts a figure to the clip region: each marked pixel mixed with the
     // texture's colour there (textureAt()), as a one-pixel textured pen's

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace fw {
 
@@ -34,9 +35,11 @@ QRegion regionAnd(const QRegion& region, const QRegion& other);
 
 // region combined with other by op (OR, XOR or DIFF as
 // RGN_OR, RGN_XOR, RGN_DIFF): only region's rows that other's box reaches
-// are combined; the rows above and below are copied as they stand (a flat
-// copy, counted as work), where a combination of the whole regions would
-// walk and rebuild every band of both.
+// are combined; the rows above and below are copied as they stand (two
+// runs of rectangles found by halving, a flat copy counted as work), where
+// a combination of the whole regions would walk and rebuild every band of
+// both. Where the combined rows come out as they were, region itself is
+// given (shared, not copied): the work is then those rows' alone.
 QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
 
 // Whether a banded region holds pixel p: its row found by halving, then
@@ -49,7 +52,7 @@ bool regionHolds(const QRegion& region, QPoint p);
 // searches are counted as work (each rectangle f is handed is the caller's
 // to count).
 template <class F>
-void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+void forEachRectWithin(const QRect* begin, const QRect* end, const QRect& area, F&& f)
 {
     const auto handOn = [&](const QRect& r) {
         if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
@@ -59,10 +62,9 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
             return true;
         }
     };
-    const QRect* const end = region.end();
-    const QRect* r = std::partition_point(region.begin(), end,
-                                          [&](const QRect& q) { return q.bottom() < area.top(); });
-    drawingWork += std::bit_width(std::size_t(end - region.begin()));
+    const QRect* r =
+        std::partition_point(begin, end, [&](const QRect& q) { return q.bottom() < area.top(); });
+    drawingWork += std::bit_width(std::size_t(end - begin));
     while (r != end && r->top() <= area.bottom()) {
         const int top = r->top();
         // The row's end by galloping from its start, and the first
@@ -78,6 +80,13 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
                 return;
         r = rowEnd;
     }
+}
+
+// The same over a region's rectangles.
+template <class F>
+void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+{
+    forEachRectWithin(region.begin(), region.end(), area, std::forward<F>(f));
 }
 
 // Whether a banded region holds pixel after pixel of a walk. The region's

@@ -148,6 +148,29 @@ QRegion cutTo(const QRegion& region, const QRegion& area)
     return out;
 }
 
+// clip combined with r by op (OR, XOR or DIFF) by its chunks of bands: the
+// rows r reaches rebuilt, the others shared (a clip of a quarter of a
+// million rectangles changed by a small square before each figure). For a
+// clip within the work area, of several rectangles; r is cut to the area
+// first, so that the result lies within it as the whole cut to it would.
+// A clip held as one region is put in chunks once (its rectangles counted).
+std::optional<fw::ClipRegion> combinedByRows(const fw::ClipRegion& clip, const QRegion& r, int op,
+                                             const QRect& work)
+{
+    if (clip.rectCount() <= 1 || !work.contains(clip.boundingRect()))
+        return std::nullopt;
+    std::optional<fw::BandedClip> made;
+    const fw::BandedClip* banded = clip.banded();
+    if (!banded)
+        banded = &made.emplace(clip.whole());
+    QRegion within = r;
+    if (!work.contains(r.boundingRect())) {
+        within = r & work;
+        fw::drawingWork += r.rectCount() + within.rectCount();
+    }
+    return fw::ClipRegion(banded->combined(within, op));
+}
+
 // The rings of a path of device points, its Bezier runs cut into lines as
 // a figure's are (Figure::flattened()), and the number of points of each.
 void pathRings(const QPainterPath& p, std::vector<QPointF>& points, std::vector<int>& counts)
@@ -340,7 +363,7 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
         if (mode != U_RGN_AND)
             shape.within = work;
     } else {
-        const QRegion base = clip_ ? *clip_ : surface();
+        const QRegion base = clip_ ? clip_->whole() : surface();
         if (mode == U_RGN_AND && base.rectCount() <= 1) {
             clipShape_ = shapeOf(p, base.boundingRect() & work);
         } else {
@@ -477,8 +500,7 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
             applyClip();
             return true;
         }
-        clip_->translate(o.x(), -o.y());
-        *clip_ &= QRegion(workArea());
+        clip_ = clip_->whole().translated(o.x(), -o.y()) & QRegion(workArea());
         // Moving a region changes all its rows.
         fw::drawingWork += 2 * clip_->rectCount();
         fw::drawingClipRects += clip_->rectCount();
@@ -501,9 +523,11 @@ void Player::flushClip()
     // reach changed, the others copied.
     const QRegion gathered = unionWithin(pending.rects, workArea());
     const QRect rows = gathered.boundingRect() & workArea();
-    QRegion base =
-        fw::regionCombined(*clip_, gathered, pending.mode == U_RGN_OR ? fw::RGN_OR : fw::RGN_DIFF);
-    clip_ = cutTo(base, QRegion(workArea()));
+    const int op = pending.mode == U_RGN_OR ? fw::RGN_OR : fw::RGN_DIFF;
+    if (auto byRows = combinedByRows(*clip_, gathered, op, workArea()))
+        clip_ = std::move(*byRows);
+    else
+        clip_ = cutTo(fw::regionCombined(clip_->whole(), gathered, op), QRegion(workArea()));
     fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
     applyClip();
 }
@@ -547,7 +571,23 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
         return;
     }
     clipShape_.reset();
-    QRegion base = clip_ ? *clip_ : surface();
+    const int op = mode == U_RGN_OR     ? fw::RGN_OR
+                   : mode == U_RGN_XOR  ? fw::RGN_XOR
+                   : mode == U_RGN_DIFF ? fw::RGN_DIFF
+                                        : 0;
+    if (clip_ && op) {
+        // Counted as below.
+        if (auto byRows = combinedByRows(*clip_, r, op, workArea())) {
+            const QRect rows = r.boundingRect() & workArea();
+            fw::drawingClipRects +=
+                r.rectCount() + rows.height() + fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
+            clip_ = std::move(*byRows);
+            fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
+            applyClip();
+            return;
+        }
+    }
+    QRegion base = clip_ ? clip_->whole() : surface();
     // The combination counts the rectangles it walks (those of the clip on
     // the rows the region reaches, and the region's); held against the
     // rectangles given, the rows they cover and the result's rectangles on
@@ -581,6 +621,8 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
 void Player::applyClip()
 {
     pieces_.clear();
+    if (!clip_ || clipShape_)
+        handedClip_.reset();
     if (clipShape_) {
         const QRegion outer = surface();
         ClipShape shape = *clipShape_;
@@ -599,8 +641,27 @@ void Player::applyClip()
         return;
     }
     // A region of several rectangles: cut against once where the surface
-    // takes a region, else each figure drawn once per rectangle.
-    const QRegion r = cutTo(*clip_, surface());
+    // takes a region, else each figure drawn once per rectangle. Within a
+    // surface of one rectangle, the clip's rows on the surface are looked
+    // at, not those beyond it (the clip is kept over the work area).
+    const QRegion outer = surface();
+    fw::ClipRegion r = QRegion();
+    if (outer.rectCount() != 1) {
+        r = cutTo(clip_->whole(), outer);
+    } else if (handedClip_ && handedClip_->from.sameAs(*clip_) &&
+               handedClip_->within == outer.boundingRect()) {
+        // The very rectangles cut before (held here, so that no other
+        // region can have taken their place).
+        r = handedClip_->cut;
+    } else {
+        // A clip in chunks within the surface handed on as it stands (its
+        // chunks shared).
+        if (clip_->banded() && outer.boundingRect().contains(clip_->boundingRect()))
+            r = *clip_;
+        else
+            r = fw::regionWithin(*clip_, outer.boundingRect());
+        handedClip_ = HandedClip{*clip_, outer.boundingRect(), r};
+    }
     if (!selectRegion(r)) {
         fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());
@@ -610,7 +671,7 @@ void Player::applyClip()
 // Makes a region in device pixels the surface's clip. False when it is of
 // several rectangles and the surface takes no region: the box around it is
 // the clip then.
-bool Player::selectRegion(const QRegion& r)
+bool Player::selectRegion(const fw::ClipRegion& r)
 {
     // Within a clip path (a text's rectangle cutting it): the path cut to
     // the region. A single rectangle, or none, leaves the path as it is and

@@ -454,7 +454,7 @@ private:
     QPainterPath devicePath() const;
     void combineClipPath(const QPainterPath& p, std::uint32_t mode);
     void applyClip();
-    bool selectRegion(const QRegion& r);
+    bool selectRegion(const fw::ClipRegion& r);
     bool selectClip(std::string_view rec);
 
     // ---- Areas (areas.cpp) -----------------------------------------------------
@@ -499,13 +499,22 @@ private:
     double outerMiterLimit_ = fw::DC::kDrawingMiterLimit;
     // The metafile's clip in target device pixels (nullopt: none), and the
     // rectangles a figure is drawn into when it is more than one.
-    std::optional<QRegion> clip_;
+    std::optional<fw::ClipRegion> clip_;
     struct PendingClip {
         std::uint32_t mode;
         std::vector<QRect> rects;
     };
     std::optional<PendingClip> pendingClip_;
     std::vector<QRect> pieces_;
+    // The clip applyClip() cut to the surface last, the surface's rectangle
+    // and what the cut gave: a clip a combination left as it stood (the
+    // same rectangles, shared) is handed on again without a new cut.
+    struct HandedClip {
+        fw::ClipRegion from;
+        QRect within;
+        fw::ClipRegion cut;
+    };
+    std::optional<HandedClip> handedClip_;
     // On a surface that writes figures, a clip that a path took part in:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).
@@ -580,7 +589,7 @@ private:
     struct Saved {
         fw::DC::State dc;
         Mapping map;
-        std::optional<QRegion> clip;
+        std::optional<fw::ClipRegion> clip;
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;

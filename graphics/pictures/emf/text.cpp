@@ -505,7 +505,7 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
     if (!turned() && before.region && !clipShape_ && dc_.narrowClipRegion(area.boundingRect()))
         return;
     const QRegion found = before.region
-                              ? *before.region
+                              ? before.region->whole()
                               : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
     // A surface that takes no region (a recording one) gets the box around
     // the cut, which can let the text out of a turned rectangle.

@@ -1257,12 +1257,11 @@ TEST(ForeignMetafileCost, ARunOfClipRecordsCostsTheClipOnceAndClipsAsEachRecordW
 {
     // Under the checkerboard (a quarter of a million rectangles on the
     // frame), 200 squares of two rows taken out of the clip one record
-    // after another, then 200 ORed back in, then the frame filled black. Each combination
-    // copies the clip's rectangles: a run of them is combined at once when
-    // the next record of another kind comes, so the run costs the clip
-    // once and holds the drawing bound. The pixels are those of the same
-    // records played one combination at a time (another record between
-    // each two).
+    // after another, then 200 ORed back in, then the frame filled black. A
+    // run of them is combined at once when the next record of another kind
+    // comes, so the run costs the clip once and holds the drawing bound;
+    // the same records played one combination at a time (another record
+    // between each two) give the same pixels and hold it too.
     constexpr int kSquares = 200;
     const QSize frame(kFrameSide, kFrameSide);
     const auto file = [&](bool apart) {
@@ -1292,8 +1291,183 @@ TEST(ForeignMetafileCost, ARunOfClipRecordsCostsTheClipOnceAndClipsAsEachRecordW
     EXPECT_TRUE(m.workHolds()) << m.describe();
     fw::resetDrawingTally();
     const CountedPlay oneByOne = countedPlay(apart, frame);
-    const long long oneByOneWork = fw::drawingTally().work;
+    const drawingbound::Measured oneByOneMeasured = drawingbound::measured(apart.size());
     EXPECT_EQ(run.play.img, oneByOne.play.img);
-    // One at a time, each copies the clip.
-    EXPECT_GT(oneByOneWork, 20 * m.tally.work);
+    // One at a time, each rebuilds the clip's chunks on its rows only, the
+    // rest shared: the bound holds as well.
+    EXPECT_TRUE(oneByOneMeasured.workHolds()) << oneByOneMeasured.describe();
+}
+
+TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatLeaveTheClipCostItsRows)
+{
+    // Under the checkerboard (a quarter of a million rectangles on the
+    // frame), 200 times a combination, then a pixel set beside it: a record
+    // that leaves the clip as it was (a pixel the clip holds ORed in, or
+    // one it misses taken out) costs the clip's rows it reaches, not a copy of the clip, so the drawing bound
+    // holds with a figure after each; the pixels are those the clip alone
+    // gives the same figures.
+    constexpr int kTimes = 200;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = countedPlay(metafileOf(frame,
+                                                     [&](const Append& a, EMFHANDLES* eht) {
+                                                         selectFrameClip(a, true);
+                                                         fillFrameBlack(a, eht);
+                                                     }),
+                                          frame)
+                                  .play.img;
+    const auto held = [&](int x, int y) { return (clipPixels.pixel(x, y) & 0xFFFFFFu) == 0; };
+    // The i-th place of a spread that the clip holds (or misses).
+    const auto place = [&](int i, bool inside) {
+        for (int step = 0;; ++step) {
+            const int x = (i * 379 + step) % (kFrameSide - 4) + 2;
+            const int y = (i * 613) % (kFrameSide - 4) + 2;
+            if (held(x, y) == inside)
+                return QPoint(x, y);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+        bool inside; // a pixel the clip holds, or one it misses
+    };
+    for (const Case& c : {Case{"OR of a pixel the clip holds", U_RGN_OR, true},
+                          Case{"DIFF of a pixel the clip misses", U_RGN_DIFF, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = [&](bool combined) {
+            return metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
+                selectFrameClip(a, true);
+                for (int i = 0; i < kTimes; ++i) {
+                    const QPoint p = place(i, c.inside);
+                    if (combined) {
+                        U_RECTL pixel = box(p.x(), p.y(), p.x() + 1, p.y() + 1);
+                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, pixel), &pixel);
+                        a(U_EMREXTSELECTCLIPRGN_set(c.mode, rd));
+                        std::free(rd);
+                    }
+                    for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)})
+                        a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
+                                             U_RGB(i % 256, 40, 160)));
+                }
+            });
+        };
+        const std::string bytes = file(true);
+        fw::resetDrawingTally();
+        const CountedPlay run = countedPlay(bytes, frame);
+        const drawingbound::Measured m = drawingbound::measured(bytes.size());
+        expectWhole(run.play, c.name);
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        EXPECT_EQ(run.play.img, countedPlay(file(false), frame).play.img);
+    }
+}
+
+TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostItsRows)
+{
+    // Under the checkerboard (a quarter of a million rectangles on the
+    // frame), 200 times a new two-pixel square combined with the clip, then
+    // three pixels set, one inside the square and two beside it, or a small
+    // rectangle filled over it and beside it: each
+    // record changes the clip, and costs the clip's rows it reaches and the
+    // handles of the clip's blocks, not a copy of the clip, so the drawing
+    // bound holds with a figure after each. The pixels are those of the
+    // clip worked out pixel by pixel, the squares applied in turn.
+    constexpr int kTimes = 200;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = countedPlay(metafileOf(frame,
+                                                     [&](const Append& a, EMFHANDLES* eht) {
+                                                         selectFrameClip(a, true);
+                                                         fillFrameBlack(a, eht);
+                                                     }),
+                                          frame)
+                                  .play.img;
+    const QImage background =
+        countedPlay(
+            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
+            frame)
+            .play.img;
+    const auto held = [&](QPoint p) { return (clipPixels.pixel(p) & 0xFFFFFFu) == 0; };
+    const auto place = [](int i) {
+        return QPoint((i * 379) % (kFrameSide - 8) + 2, (i * 613) % (kFrameSide - 8) + 2);
+    };
+    const QPoint beside[] = {QPoint(0, 0), QPoint(2, 0), QPoint(1, 3)};
+    // A black rectangle filled from a pixel up and left of a place, and
+    // the pixels it covers from the place, as the player fills it without
+    // a clip.
+    const auto blackBrush = [](const Append& a, EMFHANDLES* eht) {
+        uint32_t ih = 0;
+        a(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 0, 0), 0)));
+        a(selectobject_set(ih, eht));
+        a(selectobject_set(U_NULL_PEN, eht));
+    };
+    const auto rectangleAt = [](const Append& a, QPoint p) {
+        a(U_EMRRECTANGLE_set(box(p.x() - 1, p.y() - 1, p.x() + 3, p.y() + 3)));
+    };
+    std::vector<QPoint> covered;
+    const QRegion alone = inkRegion(countedPlay(metafileOf(frame,
+                                                           [&](const Append& a, EMFHANDLES* eht) {
+                                                               blackBrush(a, eht);
+                                                               rectangleAt(a, QPoint(20, 20));
+                                                           }),
+                                                frame)
+                                        .play.img);
+    for (const QRect& r : alone)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                covered.push_back(QPoint(x, y) - QPoint(20, 20));
+    ASSERT_FALSE(covered.empty());
+    struct Case {
+        const char* name;
+        std::uint32_t mode; // U_RGN_*, or 0 for a rectangle excluded
+    };
+    for (const bool rectangles : {false, true})
+        for (const Case& c : {Case{"XOR of a square", U_RGN_XOR}, Case{"OR of a square", U_RGN_OR},
+                              Case{"DIFF of a square", U_RGN_DIFF}, Case{"a square excluded", 0}}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rectangles ? "rectangles" : "pixels");
+            const std::string bytes = metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
+                selectFrameClip(a, true);
+                if (rectangles)
+                    blackBrush(a, eht);
+                for (int i = 0; i < kTimes; ++i) {
+                    const QPoint p = place(i);
+                    U_RECTL square = box(p.x(), p.y(), p.x() + 2, p.y() + 2);
+                    if (c.mode == 0) {
+                        a(U_EMREXCLUDECLIPRECT_set(square));
+                    } else {
+                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
+                        a(U_EMREXTSELECTCLIPRGN_set(c.mode, rd));
+                        std::free(rd);
+                    }
+                    if (rectangles)
+                        rectangleAt(a, p);
+                    else
+                        for (const QPoint d : beside)
+                            a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
+                                                 U_RGB(i % 256, 40, 160)));
+                }
+            });
+            fw::resetDrawingTally();
+            const CountedPlay run = countedPlay(bytes, frame);
+            const drawingbound::Measured m = drawingbound::measured(bytes.size());
+            expectWhole(run.play, c.name);
+            EXPECT_TRUE(m.workHolds()) << m.describe();
+            // The reference: whether the clip holds a pixel after the first
+            // `upTo` squares, each applied to it as its mode says.
+            const auto heldAfter = [&](QPoint q, int upTo) {
+                bool in = held(q);
+                for (int j = 0; j < upTo; ++j) {
+                    if (!QRect(place(j), QSize(2, 2)).contains(q))
+                        continue;
+                    in = c.mode == U_RGN_XOR ? !in : c.mode == U_RGN_OR ? true : false;
+                }
+                return in;
+            };
+            QImage expected = background.copy();
+            for (int i = 0; i < kTimes; ++i)
+                for (const QPoint d : rectangles ? std::span<const QPoint>(covered)
+                                                 : std::span<const QPoint>(beside))
+                    if (const QPoint q = place(i) + d; heldAfter(q, i + 1))
+                        expected.setPixelColor(q, rectangles ? QColor(0, 0, 0)
+                                                             : QColor(i % 256, 40, 160));
+            EXPECT_EQ(run.play.img, expected);
+        }
 }

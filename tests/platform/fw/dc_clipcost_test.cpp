@@ -2,6 +2,7 @@
 // cut to the clip by the region's rows, so that it costs its rows, its
 // pixels and the clip's rectangles on its rows, never the clip's area; and
 // the pixels the painter draws under the same clip.
+#include "platform/fw/fw_bandedclip.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_dc_impl.h"
 #include "platform/fw/fw_polyfill.h"
@@ -540,6 +541,88 @@ TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
     }
 }
 
+TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
+{
+    // The clips of the table on a surface of several hundred rows (many
+    // chunks and nodes), and random regions, combined again and again with
+    // small and large others by every mode, held in chunks beside the same
+    // combinations by the region's own operations: after each, the same
+    // pixels, the same rectangles inside random areas, the same counts on
+    // random rows and a pixel held exactly where the region holds it; a
+    // small square changing the clip costs its rows and the blocks' handles,
+    // not a copy of the clip.
+    const QSize size(700, 600);
+    std::mt19937 random(11);
+    const auto randomRect = [&](int most) {
+        const int w = 1 + int(random() % unsigned(most)), h = 1 + int(random() % unsigned(most));
+        return QRect(int(random() % unsigned(size.width() + 40)) - 20,
+                     int(random() % unsigned(size.height() + 40)) - 20, w, h);
+    };
+    std::vector<QRegion> regions = cursorRegions(size);
+    for (int i = 0; i < 2; ++i) {
+        QRegion scattered;
+        for (int j = 0; j < 300; ++j)
+            scattered ^= randomRect(40);
+        regions.push_back(scattered);
+    }
+    regions.push_back(QRegion());
+    {
+        // A checkerboard of single pixels: over a quarter of a million
+        // rectangles, held in larger blocks.
+        std::vector<QRect> cells;
+        for (int y = 0; y < 800; ++y)
+            for (int x = y % 2; x < 800; x += 2)
+                cells.emplace_back(x, y, 1, 1);
+        regions.emplace_back().setRects(cells.data(), int(cells.size()));
+    }
+    const int modes[] = {fw::RGN_OR, fw::RGN_XOR, fw::RGN_DIFF};
+    for (const QRegion& start : regions) {
+        SCOPED_TRACE(::testing::Message() << start.rectCount() << " rectangles at first");
+        QRegion reference = start;
+        fw::BandedClip clip(start);
+        for (int step = 0; step < 120; ++step) {
+            QRegion other(randomRect(step % 10 == 0 ? 300 : 12));
+            if (step % 7 == 0)
+                other += randomRect(12);
+            const int mode = modes[step % 3];
+            const QRect box = other.boundingRect();
+            const long long rowsBefore = clip.rectsOnRows(box.top(), box.bottom());
+            const long long before = fw::drawingWork;
+            clip = clip.combined(other, mode);
+            const long long work = fw::drawingWork - before;
+            reference = mode == fw::RGN_OR    ? reference | other
+                        : mode == fw::RGN_XOR ? reference ^ other
+                                              : reference - other;
+            const QRegion whole = clip.toRegion();
+            ASSERT_TRUE((whole ^ reference).isEmpty()) << "step " << step;
+            EXPECT_EQ(clip.rectCount(), whole.rectCount());
+            EXPECT_EQ(clip.isEmpty(), reference.isEmpty());
+            EXPECT_EQ(clip.boundingRect(), reference.boundingRect());
+            // The rectangles on the rows reached before and after, the
+            // chunks beside them and a node's handles, and the nodes'.
+            const long long rows =
+                rowsBefore + whole.rectCount() -
+                (whole - QRect(-1000, box.top(), 3000, box.height())).rectCount();
+            const long long blocks = 2 * std::int64_t(clip.blockSize());
+            EXPECT_LE(work, 4 * (rows + other.rectCount()) + 8 * blocks +
+                                2 * whole.rectCount() / (blocks * blocks / 4))
+                << "step " << step;
+            for (int look = 0; look < 6; ++look) {
+                const QRect area = randomRect(look % 2 ? 200 : 6);
+                std::vector<QRect> flat, chunked;
+                fw::forEachRectWithin(whole, area, [&](const QRect& r) { flat.push_back(r); });
+                fw::forEachRectWithin(clip, area, [&](const QRect& r) { chunked.push_back(r); });
+                EXPECT_EQ(chunked, flat);
+                EXPECT_TRUE((fw::regionWithin(clip, area) ^ (reference & area)).isEmpty());
+                EXPECT_EQ(fw::rectsOnRows(clip, area.top(), area.bottom()),
+                          fw::rectsOnRows(whole, area.top(), area.bottom()));
+                const QPoint p = area.topLeft();
+                EXPECT_EQ(fw::regionHolds(clip, p), reference.contains(p));
+            }
+        }
+    }
+}
+
 TEST(DcClipCost, AClipCombinedByItsRowsHoldsWhatTheWholeCombinationHolds)
 {
     // Each region of the table combined with small and large others (a
@@ -574,6 +657,14 @@ TEST(DcClipCost, AClipCombinedByItsRowsHoldsWhatTheWholeCombinationHolds)
                 (fw::regionCombined(region, other, fw::RGN_XOR) ^ (region ^ other)).isEmpty());
             EXPECT_TRUE(
                 (fw::regionCombined(region, other, fw::RGN_DIFF) ^ (region - other)).isEmpty());
+        }
+        if (region.rectCount() > 1) {
+            // A rectangle of its own ORed in leaves it as it was: the region
+            // itself given back, its rectangles shared; XORed, taken out.
+            const QRegion own(*region.begin());
+            const QRegion ored = fw::regionCombined(region, own, fw::RGN_OR);
+            EXPECT_EQ(ored.begin(), region.begin());
+            EXPECT_TRUE((fw::regionCombined(region, own, fw::RGN_XOR) ^ (region - own)).isEmpty());
         }
         long long wrong = 0;
         for (int i = 0; i < 2000; ++i) {
