@@ -389,7 +389,7 @@ struct EmfRecorder::Impl {
                                                                        : Qt::OddEvenFill);
                 polygon.addPolygon(q);
                 polygon.closeSubpath();
-                d_.selectPath(dc, polygon, U_RGN_AND);
+                d_.selectPathAbout(dc, polygon, U_RGN_AND);
                 d_.levelCutBy = q;
                 d_.position.reset();
             }
@@ -788,14 +788,55 @@ struct EmfRecorder::Impl {
         });
     }
 
+    // A path reaching a small way about its own centre (a turned
+    // rectangle cutting the clip path) selected into the clip by a region
+    // mode, its points in the sixty-fourths a player fills in: a side that
+    // passes a few thousandths of a pixel from a pixel's centre keeps that
+    // centre on its side, where a coarser step (16ths on a canvas of 2 000
+    // pixels) may move the side across it. Logical (0, 0) is put on the
+    // pixel at the path's centre for it (the viewport's origin there, its
+    // extent one pixel, the window's the units), so that its numbers are
+    // its own reach in the units, not the canvas's; the mapping is put back
+    // after it. The origin stays on the canvas: a path too wide or too far
+    // off it for that is written as any clip path is.
+    void selectPathAbout(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
+    {
+        const int w = std::max(1, canvas.width()), h = std::max(1, canvas.height());
+        const QRectF box = devicePath.controlPointRect();
+        const auto onCanvas = [](double v, int size) {
+            return std::isfinite(v) ? int(std::clamp(std::floor(v), 0.0, double(size - 1))) : 0;
+        };
+        const QPoint origin(onCanvas(box.center().x(), w), onCanvas(box.center().y(), h));
+        const double reach = 1 + reachOf(box.translated(-origin.x(), -origin.y()));
+        int units = kFinestUnits;
+        while (units > finestUnits && units * reach * largestExtent > kMostProduct)
+            units /= 2;
+        if (units <= finestUnits || !(reach < kMostNumber)) {
+            selectPath(dc, devicePath, mode);
+            return;
+        }
+        syncFillMode(fillModeOf(devicePath));
+        append(U_EMRSETVIEWPORTORGEX_set(pt(origin.x(), origin.y())));
+        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(1, 1)));
+        append(U_EMRSETWINDOWEXTEX_set(sizel_set(units, -units)));
+        writePath(dc, devicePath, units, origin);
+        append(U_EMRSELECTCLIPPATH_set(mode));
+        append(U_EMRSETWINDOWEXTEX_set(sizel_set(w, -h)));
+        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(w, h)));
+        append(U_EMRSETVIEWPORTORGEX_set(pt(0, h - 1)));
+    }
+
     // The path's figures in units logical units a pixel (y up), each
     // closed, between BEGINPATH and ENDPATH: a straight run as one
-    // POLYLINETO, a curve run as one POLYBEZIERTO.
-    void writePath(const fw::DC& dc, const QPainterPath& devicePath, int units)
+    // POLYLINETO, a curve run as one POLYBEZIERTO. Logical (0, 0) is the
+    // device point at (0, yBase), or at origin where one is given.
+    void writePath(const fw::DC& dc, const QPainterPath& devicePath, int units,
+                   std::optional<QPoint> origin = std::nullopt)
     {
+        const QPoint at = origin.value_or(QPoint(0, dc.yBase()));
         const auto logical = [&](const QPointF& p) {
-            return pt(static_cast<int>(std::lround(units * p.x())),
-                      static_cast<int>(std::lround(units * (dc.yBase() - p.y()))));
+            return pt(static_cast<int>(std::lround(units * (p.x() - at.x()))),
+                      static_cast<int>(std::lround(units * (at.y() - p.y()))));
         };
         const U_RECTL bounds = rect(0, 0, -1, -1);
         std::vector<U_POINTL> run;

@@ -35,7 +35,11 @@
 // direct play's where its share is simple and its period short (played on
 // a canvas many times larger, its period may pass a pixel: the share
 // stays). A clip path the DC knows as paths combined by their modes is
-// written as those paths, so that curves stay curves.
+// written as those paths, so that curves stay curves. A convex polygon
+// cutting the clip path (a turned text's rectangle, a clip rectangle under
+// a turned mapping) is written in sixty-fourths on any canvas its reach
+// allows, about an origin at its own centre: its numbers follow its own
+// reach, not the canvas's.
 //
 // The file is built in memory and written only by finish(): into a
 // temporary file in the target's folder (lsx::ReplacementFile, opened when
