@@ -578,9 +578,10 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
 }
 
 // Sets the surface's clip from the metafile's, within the surface's own.
-void Player::applyClip()
+void Player::applyClip(const std::optional<QRegion>& shown)
 {
     pieces_.clear();
+    shownClip_.reset();
     if (clipShape_) {
         const QRegion outer = surface();
         ClipShape shape = *clipShape_;
@@ -599,8 +600,10 @@ void Player::applyClip()
         return;
     }
     // A region of several rectangles: cut against once where the surface
-    // takes a region, else each figure drawn once per rectangle.
-    const QRegion r = cutTo(*clip_, surface());
+    // takes a region, else each figure drawn once per rectangle. Cut to the
+    // surface, unless a level restored brings the cut it was shown by.
+    shownClip_ = shown ? *shown : cutTo(*clip_, surface());
+    const QRegion& r = *shownClip_;
     if (!selectRegion(r)) {
         fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());

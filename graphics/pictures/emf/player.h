@@ -453,7 +453,9 @@ private:
     // mode, kept as a path (clipShape_).
     QPainterPath devicePath() const;
     void combineClipPath(const QPainterPath& p, std::uint32_t mode);
-    void applyClip();
+    // shown: the clip already cut to the surface (shownClip_ of a level
+    // restored), handed on as it stands.
+    void applyClip(const std::optional<QRegion>& shown = std::nullopt);
     bool selectRegion(const QRegion& r);
     bool selectClip(std::string_view rec);
 
@@ -506,6 +508,12 @@ private:
     };
     std::optional<PendingClip> pendingClip_;
     std::vector<QRect> pieces_;
+    // The clip region cut to the surface as applyClip() last handed it on
+    // (nullopt while a path or nothing is the clip). A level saved keeps
+    // it, so that restoring the level costs what handing it on does, not a
+    // cut of the whole clip again (a clip reaching past the surface,
+    // restored record after record).
+    std::optional<QRegion> shownClip_;
     // On a surface that writes figures, a clip that a path took part in:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).
@@ -581,6 +589,7 @@ private:
         fw::DC::State dc;
         Mapping map;
         std::optional<QRegion> clip;
+        std::optional<QRegion> shownClip;
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;
