@@ -590,6 +590,10 @@ private:
         fw::DC::State dc;
         Mapping map;
         std::optional<fw::ClipRegion> clip;
+        // The clip as last cut to the surface: a level restored hands its
+        // clip on as it was cut, not cut again (a clip reaching past the
+        // surface, restored record after record).
+        std::optional<HandedClip> handedClip;
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;

@@ -79,8 +79,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
 void Player::saveState()
 {
     if (saved_.size() < kMostSaved && droppedSaves_ == 0) {
-        saved_.push_back({dc_.state(), map_, clip_, clockwise_, brushOrigin_, stretchMode_,
-                          palette_, given_, monoSelected_, clipShape_});
+        saved_.push_back({dc_.state(), map_, clip_, handedClip_, clockwise_, brushOrigin_,
+                          stretchMode_, palette_, given_, monoSelected_, clipShape_});
         return;
     }
     ++droppedSaves_;
@@ -118,6 +118,7 @@ void Player::restoreState(std::string_view rec)
     palette_ = s.palette;
     given_ = s.given;
     monoSelected_ = s.monoSelected;
+    handedClip_ = s.handedClip;
     applyClip();
 }
 

@@ -807,12 +807,21 @@ struct ClippedRecords {
     // wide, and its pieces round a pixel here and there along the curves
     // otherwise than the painter's stroke (measured: 208 of its 100 905).
     long long mostDiffering = 0;
+    // How far the clip is moved once selected (OFFSETCLIPRGN), in the
+    // frame's units: past the surface's edges, what is handed on is the
+    // clip cut to the surface.
+    QPoint clipMoved;
 };
 
 constexpr int kFrameSide = 1000;
 
-void selectFrameClip(const Append& append, bool checkerboard)
+void selectFrameClip(const Append& append, bool checkerboard, QPoint moved = {})
 {
+    if (!moved.isNull()) {
+        selectFrameClip(append, checkerboard);
+        append(U_EMROFFSETCLIPRGN_set(pointl_set(moved.x(), moved.y())));
+        return;
+    }
     if (!checkerboard) {
         selectManyRectangles(append, manyRectangles().front(), QSize(kFrameSide, kFrameSide));
         return;
@@ -826,6 +835,27 @@ void selectFrameClip(const Append& append, bool checkerboard)
                                     parts.data());
         append(U_EMREXTSELECTCLIPRGN_set(across ? U_RGN_COPY : U_RGN_XOR, rd));
         std::free(rd);
+    }
+}
+
+// 400 rectangles, each under a triangle's path ANDed into the clip with
+// the state saved before and restored after.
+void savedTriangles(const Append& append, EMFHANDLES* eht)
+{
+    uint32_t ih = 0;
+    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
+    append(selectobject_set(ih, eht));
+    for (int i = 0; i < 400; ++i) {
+        const int x = (i * 97) % (kFrameSide - 40), y = (i * 61) % (kFrameSide - 40);
+        const U_POINTL triangle[] = {pointl_set(x, y), pointl_set(x + 40, y + 8),
+                                     pointl_set(x + 12, y + 40)};
+        append(U_EMRSAVEDC_set());
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRPOLYGON_set(box(x, y, x + 40, y + 40), 3, triangle));
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+        append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
+        append(U_EMRRESTOREDC_set(-1));
     }
 }
 
@@ -859,24 +889,12 @@ std::vector<ClippedRecords> clippedRecords()
          },
          300},
         {"400 rectangles each under a triangle's path ANDed in, the state saved around it", false,
-         [](const Append& append, EMFHANDLES* eht) {
-             uint32_t ih = 0;
-             append(
-                 createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
-             append(selectobject_set(ih, eht));
-             for (int i = 0; i < 400; ++i) {
-                 const int x = (i * 97) % (kFrameSide - 40), y = (i * 61) % (kFrameSide - 40);
-                 const U_POINTL triangle[] = {pointl_set(x, y), pointl_set(x + 40, y + 8),
-                                              pointl_set(x + 12, y + 40)};
-                 append(U_EMRSAVEDC_set());
-                 append(U_EMRBEGINPATH_set());
-                 append(U_EMRPOLYGON_set(box(x, y, x + 40, y + 40), 3, triangle));
-                 append(U_EMRENDPATH_set());
-                 append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
-                 append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
-                 append(U_EMRRESTOREDC_set(-1));
-             }
-         }},
+         savedTriangles},
+        // Each level restored brings back the whole clip, reaching past the
+        // surface: once cut to the surface at every restore.
+        {"400 rectangles each under a triangle's path ANDed in, the state saved around it, "
+         "the clip moved past the surface's left and bottom edges",
+         false, savedTriangles, 0, QPoint(-50, 31)},
         // A text takes no pen: the clip's rectangles within a wide pen's
         // reach of it (all of them, for one beside the clip or off the
         // surface) are none of its cost.
@@ -981,16 +999,17 @@ TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEveryS
                          << c.name << " on " << surface.width() << " x " << surface.height());
             const QSize frame(kFrameSide, kFrameSide);
             const std::string file = metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
-                selectFrameClip(a, c.checkerboard);
+                selectFrameClip(a, c.checkerboard, c.clipMoved);
                 c.records(a, eht);
             });
-            const QImage clipPixels = countedPlay(metafileOf(frame,
-                                                             [&](const Append& a, EMFHANDLES* eht) {
-                                                                 selectFrameClip(a, c.checkerboard);
-                                                                 fillFrameBlack(a, eht);
-                                                             }),
-                                                  surface)
-                                          .play.img;
+            const QImage clipPixels =
+                countedPlay(metafileOf(frame,
+                                       [&](const Append& a, EMFHANDLES* eht) {
+                                           selectFrameClip(a, c.checkerboard, c.clipMoved);
+                                           fillFrameBlack(a, eht);
+                                       }),
+                            surface)
+                    .play.img;
             const QRegion clip = inkRegion(clipPixels);
             ASSERT_GT(clip.rectCount(), 1000);
             const CountedPlay cost = countedPlay(file, surface);
@@ -1027,10 +1046,11 @@ TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEveryS
                 surface);
             // Selecting the clip is its own work, counted alone first.
             const long long clipWork =
-                countedPlay(
-                    metafileOf(frame, [&](const Append& a,
-                                          EMFHANDLES*) { selectFrameClip(a, c.checkerboard); }),
-                    surface)
+                countedPlay(metafileOf(frame,
+                                       [&](const Append& a, EMFHANDLES*) {
+                                           selectFrameClip(a, c.checkerboard, c.clipMoved);
+                                       }),
+                            surface)
                     .work;
             EXPECT_LE(cost.work - clipWork,
                       kWorkPerUnit * (std::ssize(file) + pixels + rects) + 2 * halves.work)
