@@ -67,14 +67,6 @@ public:
     template <class F>
     void forEachRectWithin(const QRect& area, F&& f) const
     {
-        const auto handOn = [&](const QRect& r) {
-            if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
-                return f(r);
-            else {
-                f(r);
-                return true;
-            }
-        };
         if (area.isEmpty())
             return;
         Place at = firstReaching(area.top());
@@ -85,7 +77,7 @@ public:
             bool stopped = false;
             fw::forEachRectWithin(c.rects.data(), c.rects.data() + c.rects.size(), area,
                                   [&](const QRect& r) {
-                                      if (handOn(r))
+                                      if (handRect(f, r))
                                           return true;
                                       stopped = true;
                                       return false;

@@ -46,6 +46,19 @@ QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
 // its rectangle in the row; counted as the steps of the search.
 bool regionHolds(const QRegion& region, QPoint p);
 
+// Hands r to f, a walk's callback: whether the walk goes on (an f that
+// returns nothing always lets it).
+template <class F>
+bool handRect(F& f, const QRect& r)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
+        return f(r);
+    else {
+        f(r);
+        return true;
+    }
+}
+
 // Hands each rectangle of region (banded) inside area, cut to it, to f,
 // found as regionWithin() finds them, without a copy; an f that returns
 // false stops the walk there (a caller that needs only the first few). The
@@ -54,14 +67,7 @@ bool regionHolds(const QRegion& region, QPoint p);
 template <class F>
 void forEachRectWithin(const QRect* begin, const QRect* end, const QRect& area, F&& f)
 {
-    const auto handOn = [&](const QRect& r) {
-        if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
-            return f(r);
-        else {
-            f(r);
-            return true;
-        }
-    };
+    const auto handOn = [&](const QRect& r) { return handRect(f, r); };
     const QRect* r =
         std::partition_point(begin, end, [&](const QRect& q) { return q.bottom() < area.top(); });
     drawingWork += std::bit_width(std::size_t(end - begin));

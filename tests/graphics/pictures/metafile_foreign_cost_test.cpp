@@ -955,6 +955,20 @@ void fillFrameBlack(const Append& append, EMFHANDLES* eht)
     append(U_EMRRECTANGLE_set(box(-1, -1, kFrameSide + 1, kFrameSide + 1)));
 }
 
+// The frame filled black under the checkerboard clip: the pixels the
+// clip holds.
+QImage checkerboardPixels()
+{
+    const QSize frame(kFrameSide, kFrameSide);
+    return countedPlay(metafileOf(frame,
+                                  [&](const Append& a, EMFHANDLES* eht) {
+                                      selectFrameClip(a, true);
+                                      fillFrameBlack(a, eht);
+                                  }),
+                       frame)
+        .play.img;
+}
+
 // The region of the pixels of an image that differ from white: the runs
 // of each row.
 QRegion inkRegion(const QImage& img)
@@ -1328,13 +1342,7 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatLeaveTheClipCostItsR
     // gives the same figures.
     constexpr int kTimes = 200;
     const QSize frame(kFrameSide, kFrameSide);
-    const QImage clipPixels = countedPlay(metafileOf(frame,
-                                                     [&](const Append& a, EMFHANDLES* eht) {
-                                                         selectFrameClip(a, true);
-                                                         fillFrameBlack(a, eht);
-                                                     }),
-                                          frame)
-                                  .play.img;
+    const QImage clipPixels = checkerboardPixels();
     const auto held = [&](int x, int y) { return (clipPixels.pixel(x, y) & 0xFFFFFFu) == 0; };
     // The i-th place of a spread that the clip holds (or misses).
     const auto place = [&](int i, bool inside) {
@@ -1392,13 +1400,7 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
     // clip worked out pixel by pixel, the squares applied in turn.
     constexpr int kTimes = 200;
     const QSize frame(kFrameSide, kFrameSide);
-    const QImage clipPixels = countedPlay(metafileOf(frame,
-                                                     [&](const Append& a, EMFHANDLES* eht) {
-                                                         selectFrameClip(a, true);
-                                                         fillFrameBlack(a, eht);
-                                                     }),
-                                          frame)
-                                  .play.img;
+    const QImage clipPixels = checkerboardPixels();
     const QImage background =
         countedPlay(
             metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
