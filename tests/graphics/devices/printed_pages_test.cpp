@@ -523,7 +523,10 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
     // on again with each triangle and each restore, are written again for
     // each rectangle reaching beyond its triangle, but once, the triangle
     // cutting the clip before them (cutting it after them, it had the
-    // document write them once more).
+    // document write them once more). XORed, the region held is cut by
+    // each triangle's area, a region of the triangle's rows (as a path, the
+    // whole region was written out again with each triangle, a rectangle
+    // at a time: past memory).
     constexpr int kPoints = 120, kDpi = 100, kTriangles = 300;
     const auto savedTriangles = [](const Append& append) {
         append(U_EMRSELECTOBJECT_set(U_WHITE_BRUSH));
@@ -552,6 +555,7 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         {"xor", U_RGN_XOR},
         {"diff", U_RGN_DIFF},
         {"and, then rectangles under saved triangles", U_RGN_AND, savedTriangles, kTriangles},
+        {"xor, then rectangles under saved triangles", U_RGN_XOR, savedTriangles},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
