@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <utility>
 
@@ -366,7 +367,9 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         if (path_) {
             // A document writes its clip anew with each path that cuts it
             // (a rectangle's four sides first): each costs those before it
-            // besides its own.
+            // besides its own. So the fewest points go first, the polygon
+            // narrowing the clip before the paths, and the longest path
+            // last: the clip is the same whatever the order.
             long long handed = 4;
             const auto cutBy = [&](const QPainterPath& cut) {
                 p->setClipPath(cut, Qt::IntersectClip);
@@ -374,11 +377,17 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
                 drawingWork += handed;
             };
             p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
-            cutBy(path_->translated(0.5, 0.5));
-            for (const QPainterPath& cut : pathCuts_)
-                cutBy(cut.translated(0.5, 0.5));
             if (narrowingHeld_)
                 cutBy(narrowedArea());
+            std::vector<const QPainterPath*> paths{&*path_};
+            for (const QPainterPath& cut : pathCuts_)
+                paths.push_back(&cut);
+            std::stable_sort(paths.begin(), paths.end(),
+                             [](const QPainterPath* a, const QPainterPath* b) {
+                                 return a->elementCount() < b->elementCount();
+                             });
+            for (const QPainterPath* path : paths)
+                cutBy(path->translated(0.5, 0.5));
         } else {
             // Within the surface: a figure or picture it holds is not cut
             // to the surface besides.
@@ -468,6 +477,33 @@ bool DC::selectClipRegion(const ClipRegion& deviceRegion)
     return true;
 }
 
+namespace {
+
+// Whether two paths hold the same data, shared (copies of one path that
+// neither has changed since): told at once, without a look at their points.
+bool sharesData(const QPainterPath& a, const QPainterPath& b)
+{
+    // A path is a handle to its shared data and no more.
+    static_assert(sizeof(QPainterPath) == sizeof(void*));
+    const void* da = nullptr;
+    const void* db = nullptr;
+    std::memcpy(&da, static_cast<const void*>(&a), sizeof da);
+    std::memcpy(&db, static_cast<const void*>(&b), sizeof db);
+    return da == db;
+}
+
+// Whether two paths are equal, and what telling costs: nothing for a
+// path shared, else the points compared.
+bool samePath(const QPainterPath& a, const QPainterPath& b, long long& work)
+{
+    if (sharesData(a, b))
+        return true;
+    work += std::min(a.elementCount(), b.elementCount());
+    return a == b;
+}
+
+} // namespace
+
 bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
                         std::vector<PathStep> steps, std::vector<QPainterPath> cuts)
 {
@@ -489,10 +525,31 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
         for (const PathStep& step : steps)
             points += step.path.elementCount();
     // The path in force again (a text's rectangle cutting it, or the
-    // rectangle it had put back): only the rectangle changes. The
-    // comparison costs the paths' points at most, as handing them on would.
-    drawingWork += points;
-    if (path_ && *path_ == devicePath && pathSteps_ == steps && pathCuts_ == cuts) {
+    // rectangle it had put back, a level restored): only the rectangle
+    // changes. The comparison costs the points of the paths it looks at:
+    // none of a path handed on again as it was (its data shared), a step
+    // or cut or two besides.
+    long long compared = 1;
+    const auto sameSteps = [&] {
+        if (pathSteps_.size() != steps.size())
+            return false;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (pathSteps_[i].mode != steps[i].mode ||
+                !samePath(pathSteps_[i].path, steps[i].path, compared))
+                return false;
+        return true;
+    };
+    const auto sameCuts = [&] {
+        if (pathCuts_.size() != cuts.size())
+            return false;
+        for (std::size_t i = 0; i < cuts.size(); ++i)
+            if (!samePath(pathCuts_[i], cuts[i], compared))
+                return false;
+        return true;
+    };
+    const bool same = path_ && samePath(*path_, devicePath, compared) && sameSteps() && sameCuts();
+    drawingWork += compared;
+    if (same) {
         clip_ = inside;
         narrowing_.reset();
         if (narrowingHeld_ || !pathWithin_ ||
@@ -502,10 +559,15 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
             releasePathClip();
             pathWithin_ = inside;
         }
-        if (recorder_)
+        if (recorder_) {
+            // Handed on again within the rectangle: the paths' points.
+            drawingWork += points;
             recorder_->clipPathWithin(*this, *path_, within);
+        }
         return true;
     }
+    // Handed on anew: the paths' points.
+    drawingWork += points;
     releasePathClip();
     drawingClipRects += points;
     clip_ = inside;

@@ -366,6 +366,16 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
         const QRegion base = clip_ ? clip_->whole() : surface();
         if (mode == U_RGN_AND && base.rectCount() <= 1) {
             clipShape_ = shapeOf(p, base.boundingRect() & work);
+        } else if (nestsClips() && mode == U_RGN_AND) {
+            // A document's region cut by a path: the path's area ANDed in
+            // as a region, which looks at the region's rows the path
+            // reaches. As a path the whole region would be written out
+            // again, a rectangle at a time, with each path that cuts it.
+            if (const auto area = pathArea(p))
+                combineClip(*area, mode);
+            else
+                skip(U_EMR_SELECTCLIPPATH);
+            return;
         } else {
             clipShape_ = shapeOf(regionPath(base), work);
             clipShape_->combine(p, mode);

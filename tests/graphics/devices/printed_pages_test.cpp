@@ -518,15 +518,44 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
     // Either way the work and the document stay within the bound the fuzz
     // target holds every playing to, and a reader draws what a direct play
     // shows.
-    constexpr int kPoints = 120, kDpi = 100;
+    // Then, ANDed, rectangles in a one-pixel pen each under a triangle's
+    // path ANDed in, the state saved around it: the same two paths, handed
+    // on again with each triangle and each restore, are written again for
+    // each rectangle reaching beyond its triangle, but once, the triangle
+    // cutting the clip before them (cutting it after them, it had the
+    // document write them once more). XORed, the region held is cut by
+    // each triangle's area, a region of the triangle's rows (as a path, the
+    // whole region was written out again with each triangle, a rectangle
+    // at a time: past memory).
+    constexpr int kPoints = 120, kDpi = 100, kTriangles = 300;
+    const auto savedTriangles = [](const Append& append) {
+        append(U_EMRSELECTOBJECT_set(U_WHITE_BRUSH));
+        append(U_EMRSELECTOBJECT_set(U_BLACK_PEN));
+        for (int i = 0; i < kTriangles; ++i) {
+            const int x = (i * 97) % (kSide - 40), y = (i * 61) % (kSide - 40);
+            const U_POINTL triangle[] = {pointl_set(x, y), pointl_set(x + 40, y + 8),
+                                         pointl_set(x + 12, y + 40)};
+            append(U_EMRSAVEDC_set());
+            append(U_EMRBEGINPATH_set());
+            append(U_EMRPOLYGON_set(box(x, y, x + 40, y + 40), 3, triangle));
+            append(U_EMRENDPATH_set());
+            append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+            append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
+            append(U_EMRRESTOREDC_set(-1));
+        }
+    };
     struct Case {
         const char* name;
         std::uint32_t mode;
+        std::function<void(const Append&)> then = {};
+        int rewrites = 0; // the rectangles the paths are written again for
     };
     const Case cases[] = {
         {"and", U_RGN_AND},
         {"xor", U_RGN_XOR},
         {"diff", U_RGN_DIFF},
+        {"and, then rectangles under saved triangles", U_RGN_AND, savedTriangles, kTriangles},
+        {"xor, then rectangles under saved triangles", U_RGN_XOR, savedTriangles},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -541,6 +570,8 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
                 append(U_EMRSELECTCLIPPATH_set(c.mode));
                 foreign_emf::solid(append, eht, 255, 0, 0);
                 append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
+                if (c.then)
+                    c.then(append);
             });
         QSize canvas;
         const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
@@ -554,9 +585,11 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         if (c.mode == U_RGN_AND) {
             // The two paths' sides and a rectangle's, each written again
             // as the next cuts it (the first twice, the second once), not
-            // the corners of the outline of their intersection.
-            EXPECT_GE(clipSegments, 2 * (kPoints - 1));
-            EXPECT_LE(clipSegments, 3 * kPoints + 3 * 8);
+            // the corners of the outline of their intersection; a triangle
+            // besides, before them, for each rectangle beyond its own.
+            EXPECT_GE(clipSegments, 2 * (kPoints - 1) * (1 + c.rewrites));
+            EXPECT_LE(clipSegments, (3 * kPoints + 3 * 8) * (1 + c.rewrites) + c.rewrites * 3 * 8)
+                << clipSegments;
         }
         const QImage whole = rendered(pdfFile, kDpi, dir.path());
         if (whole.isNull())
