@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <span>
 #include <map>
 #include <vector>
 
@@ -34,6 +36,65 @@ QRect Player::workArea() const
     return s.adjusted(-s.width(), -s.height(), s.width(), s.height());
 }
 
+namespace {
+
+// The pixels of area that a ring of corners (device pixels) may cover: the
+// box of the part of the ring within area (cut to its sides edge by edge),
+// a pixel or two either way for the rounding of the walk, within area.
+// Empty where none of the ring lies within area, so that a figure that
+// only crosses the rows of the area beside it walks none of them.
+QRect ringReach(std::span<const QPointF> ring, const QRect& area)
+{
+    std::vector<QPointF> kept(ring.begin(), ring.end()), next;
+    const double sides[4] = {double(area.left()), double(area.top()), area.right() + 1.0,
+                             area.bottom() + 1.0};
+    for (int side = 0; side < 4 && !kept.empty(); ++side) {
+        const auto inside = [&](const QPointF& p) {
+            switch (side) {
+            case 0: return p.x() >= sides[0];
+            case 1: return p.y() >= sides[1];
+            case 2: return p.x() <= sides[2];
+            default: return p.y() <= sides[3];
+            }
+        };
+        const auto crossing = [&](const QPointF& a, const QPointF& b) {
+            const bool across = side == 0 || side == 2;
+            const double at = sides[side];
+            const double t =
+                across ? (at - a.x()) / (b.x() - a.x()) : (at - a.y()) / (b.y() - a.y());
+            return across ? QPointF(at, a.y() + t * (b.y() - a.y()))
+                          : QPointF(a.x() + t * (b.x() - a.x()), at);
+        };
+        next.clear();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const QPointF& a = kept[i];
+            const QPointF& b = kept[(i + 1) % kept.size()];
+            if (inside(a)) {
+                next.push_back(a);
+                if (!inside(b))
+                    next.push_back(crossing(a, b));
+            } else if (inside(b)) {
+                next.push_back(crossing(a, b));
+            }
+        }
+        kept.swap(next);
+    }
+    if (kept.empty())
+        return {};
+    double left = kept[0].x(), right = left, top = kept[0].y(), bottom = top;
+    for (const QPointF& p : kept) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    const QRect box(QPoint(int(std::floor(left)) - 2, int(std::floor(top)) - 2),
+                    QPoint(int(std::ceil(right)) + 2, int(std::ceil(bottom)) + 2));
+    return box & area;
+}
+
+} // namespace
+
 std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
                                            const QRect& area) const
 {
@@ -43,26 +104,32 @@ std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
     std::int64_t rows = 0;
     std::vector<QPoint> points;
     std::vector<int> counts;
+    QRect walked;
     for (const U_RECTL& r : rects) {
         // Every ring runs the same way round, so that by winding they
         // make the union however they overlap.
         const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
         const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
         const QPoint corners[4] = {map(l, t), map(rr, t), map(rr, b), map(l, b)};
-        QRect around;
-        for (const QPoint& c : corners)
-            around |= QRect(dc_.toDevice(c.x(), c.y()), QSize(1, 1));
-        const QRect within = around & area;
+        QPointF ring[4];
+        for (int i = 0; i < 4; ++i)
+            ring[i] = dc_.toDevice(corners[i].x(), corners[i].y());
+        // Only the rows where the rectangle lies within the area are
+        // walked: one reaching far beside it costs nothing there.
+        const QRect within = ringReach(ring, area);
         if (within.isEmpty())
             continue;
         rows += within.height();
         if (rows > kMostRows)
             return std::nullopt;
+        walked |= within;
         for (const QPoint& c : corners)
             points.push_back(dc_.toDevice(c.x(), c.y()));
         counts.push_back(4);
     }
-    return fw::polygonRegion(area, points, counts, true);
+    if (counts.empty())
+        return QRegion();
+    return fw::polygonRegion(walked, points, counts, true);
 }
 
 QPolygonF Player::turnedCorners(const U_RECTL& r) const
@@ -77,8 +144,11 @@ QPolygonF Player::turnedCorners(const U_RECTL& r) const
 std::optional<QRegion> Player::turnedClip(const U_RECTL& r) const
 {
     const QPolygonF corners = turnedCorners(r);
-    if (auto area = fineRegion(workArea(), {corners.begin(), corners.end()}, {4}, false))
-        return area;
+    // Worked out over the rows the rectangle covers within the work area.
+    const QRect reach = ringReach(corners, workArea());
+    if (!reach.isEmpty())
+        if (auto area = fineRegion(reach, {corners.begin(), corners.end()}, {4}, false))
+            return area;
     return turnedRects({r}, workArea());
 }
 

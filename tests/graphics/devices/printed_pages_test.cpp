@@ -600,6 +600,35 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
     }
 }
 
+TEST(PrintedPages, TextsCutToTurnedRectanglesBesideThePagePrintAtTheCostOfTheirRecords)
+{
+    // A shearing world transform under a stretching mapping turns each
+    // text's rectangle (tens of millions of units tall) into a sliver
+    // beside the page: its edges cross every row of
+    // the area its clip is worked out over, yet it holds none of it. A
+    // document inks no pixels, so only the rows where the rectangle lies
+    // on that area may be walked: the work follows the records, not the
+    // rows each text would sweep.
+    constexpr int kTexts = 200, kDpi = 100;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string bytes = foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append,
+                                                                               EMFHANDLES* eht) {
+        foreign_emf::arial(append, eht, 40);
+        append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(1000, 1000)));
+        append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 4, 1, 1, 0, 0), U_MWT_RIGHTMULTIPLY));
+        for (int i = 0; i < kTexts; ++i)
+            foreign_emf::text(append, 521, 346 + i % 7, u"Clipped", std::vector<uint32_t>(7, 22),
+                              U_ETO_CLIPPED | U_ETO_OPAQUE, box(4, -45000000, 988, 752));
+    });
+    QSize canvas;
+    const QByteArray pdf =
+        printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), kDpi,
+                           dir.filePath(QStringLiteral("page.pdf")), canvas);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+}
+
 namespace {
 
 // A geometric pen stroked with a hatch (a texture the document cannot dash
