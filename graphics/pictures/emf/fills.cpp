@@ -32,13 +32,19 @@ void Player::shadeRows(const QRect& area, bool opaque, const ShadeRow& row)
         return;
     if (QImage* image = dc_.image(); image && !image->isNull()) {
         QRegion parts(area & image->rect());
-        if (const std::optional<QRegion>& region = dc_.clip().region)
+        const std::optional<QRegion>& region = dc_.clip().region;
+        if (region)
             parts &= *region;
         for (const QRect& r : parts) {
             for (int y = r.top(); y <= r.bottom(); ++y)
                 row(y, r.left(), r.right() + 1,
                     reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left());
             report_.work.shadedRows += static_cast<std::uint64_t>(r.height());
+            // An opaque shape under a clip region is walked a row for each
+            // of the region's rectangles on it, however narrow: its pixels
+            // laid are its ink, as a figure's under the region are.
+            if (opaque && region)
+                report_.work.shadedPixels += static_cast<std::uint64_t>(r.width()) * r.height();
         }
         return;
     }

@@ -470,6 +470,34 @@ TEST(ForeignMetafileCost, GradientFillsKeepToAClipOfSeveralRectangles)
     EXPECT_NE(whole.at(75, 60), kWhite);
 }
 
+TEST(ForeignMetafileCost, GradientRectanglesUnderARegionOfStripsCountThePixelsTheyLay)
+{
+    // A clip region of 25 strips 2 pixels wide down the whole picture: a
+    // rectangle over the picture is walked a row for each strip, and the
+    // pixels it lays there are counted, so that the rows walked stay
+    // within them.
+    std::vector<U_RECTL> strips;
+    for (int x = 0; x < kSide; x += 4)
+        strips.push_back(box(x, 0, x + 2, kSide));
+    const std::uint64_t laid = std::uint64_t{strips.size()} * 2 * kSide;
+    for (const uint32_t mode : {U_GRADIENT_FILL_RECT_H, U_GRADIENT_FILL_RECT_V}) {
+        SCOPED_TRACE(mode == U_GRADIENT_FILL_RECT_H ? "across" : "down");
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            PU_RGNDATA rd = rgndata_set(
+                rgndataheader_set(static_cast<uint32_t>(strips.size()), box(0, 0, kSide, kSide)),
+                strips.data());
+            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+            std::free(rd);
+            rectangles(append, mode, pointl_set(0, 0), pointl_set(kSide, kSide));
+        }));
+        expectWhole(p, "strips");
+        EXPECT_NE(p.at(1, 50), kWhite);
+        EXPECT_EQ(p.at(2, 50), kWhite);
+        EXPECT_GE(p.report.work.shadedPixels, laid);
+        EXPECT_LE(p.report.work.shadedRows, p.report.work.shadedPixels);
+    }
+}
+
 TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
 {
     // 200 full blocks (U+2588, ink over the whole cell) from the picture's
