@@ -838,7 +838,7 @@ struct ClippedRecords {
     // How far the clip is moved once selected (OFFSETCLIPRGN), in the
     // frame's units: past the surface's edges, what is handed on is the
     // clip cut to the surface.
-    QPoint clipMoved;
+    QPoint clipMoved = {};
 };
 
 constexpr int kFrameSide = 1000;
