@@ -636,6 +636,15 @@ private:
     // the clip's rectangles that meet it.
     template <class F>
     void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
+    // The clip's rectangles a figure within area can meet: of a clip held
+    // in chunks those alone (read by the area's rows, counted), never the
+    // whole clip built; a region as it stands.
+    QRegion clipNear(const QRect& area) const;
+    // While a figure is drawn under a clip held in chunks: region_ is the
+    // part of it within the figure's reach, a region of those rectangles
+    // alone, so that every stage reading it costs the figure's rows; the
+    // clip is put back after the figure.
+    class NearClip;
     // Whether paintOn() takes a figure within area through that layer
     // whatever the clip's size: one drawn as a copy (not usesRop) on the
     // context's own image under a clip of more than a few rectangles near

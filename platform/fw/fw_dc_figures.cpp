@@ -156,10 +156,9 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
     if (reach.isEmpty())
         return;
     const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
-    // A clip held in chunks: its rectangles within the figure's reach (the
-    // clip's on the rows it touches), not the whole clip built.
-    const QRegion near = dc.region_->banded() ? regionWithin(*dc.region_, reach) : QRegion();
-    const QRegion& within = dc.region_->banded() ? near : dc.region_->whole();
+    // A clip held in chunks is a region of its rectangles near the figure
+    // here (paintFigure()).
+    const QRegion& within = dc.region_->whole();
     if (dc.brush_.kind == Brush::Kind::Solid) {
         // The painter draws on the context's own image (paintCut()).
         auto* const image = static_cast<QImage*>(p.device());

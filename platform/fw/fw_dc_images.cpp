@@ -182,11 +182,11 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
     }
     if (mixesRowByRow(image())) {
         measureFigure(visible);
-        mixStretched(*image_, region_ ? &region_->whole() : nullptr, visible, source, r,
-                     [&](QRgb s, QRgb d) {
-                         const QRgb k = keyed(s);
-                         return k ? k : d;
-                     });
+        const QRegion near = region_ ? clipNear(visible) : QRegion();
+        mixStretched(*image_, region_ ? &near : nullptr, visible, source, r, [&](QRgb s, QRgb d) {
+            const QRgb k = keyed(s);
+            return k ? k : d;
+        });
         return;
     }
     const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
@@ -253,8 +253,9 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     // at full opacity: copied onto it).
     if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
         measureFigure(visible);
+        const QRegion near = region_ ? clipNear(visible) : QRegion();
         withOpaqueMix(mix, [&](auto bits) {
-            mixStretched(*image_, region_ ? &region_->whole() : nullptr, visible, source, r,
+            mixStretched(*image_, region_ ? &near : nullptr, visible, source, r,
                          [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
         });
         return;

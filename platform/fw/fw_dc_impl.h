@@ -709,12 +709,52 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     }
 }
 
+inline QRegion DC::clipNear(const QRect& area) const
+{
+    return region_->banded() ? regionWithin(*region_, area) : region_->whole();
+}
+
+class DC::NearClip {
+public:
+    NearClip(DC& dc, const QRect& area) : dc_(dc)
+    {
+        if (dc.region_ && dc.region_->banded()) {
+            held_ = std::move(dc.region_);
+            dc.region_.emplace(regionWithin(*held_, area));
+        }
+    }
+    // The part near the figure, already cut out (paintOn()).
+    NearClip(DC& dc, const QRegion& near) : dc_(dc)
+    {
+        if (dc.region_ && dc.region_->banded()) {
+            held_ = std::move(dc.region_);
+            dc.region_.emplace(near);
+        }
+    }
+    ~NearClip()
+    {
+        if (held_)
+            dc_.region_ = std::move(held_);
+    }
+    NearClip(const NearClip&) = delete;
+    NearClip& operator=(const NearClip&) = delete;
+
+private:
+    DC& dc_;
+    std::optional<ClipRegion> held_;
+};
+
 template <class F>
 void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
 {
     const Road road = Impl::roadOf(*this);
     if (road == Road::CutToRegion) {
         measureFigure(bounds);
+        // The figure within its bounds and as far as its pen reaches
+        // beyond them (a mitred join), on the visible area.
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) + 2;
+        const NearClip near(*this, bounds.normalized().adjusted(-margin, -margin, margin, margin) &
+                                       Impl::visibleArea(*this));
         paintCut(usesRop, [&](QPainter& p) { draw(p, road); });
     } else {
         paintOn(bounds, usesRop, [&](QPainter& p) { draw(p, road); });
@@ -764,7 +804,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     // that meet it. The painter, given the clip, would set aside room for
     // each of them in each of its rows.
     if (copiesThroughLayer(usesRop, area)) {
-        drawThroughClip(*region_, area, usesRop, draw);
+        drawThroughClip(clipNear(area), area, usesRop, draw);
         return;
     }
     // The layer a figure is drawn in through a clip is filled, and read
@@ -778,7 +818,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
         area &= image_->rect();
         if (area.isEmpty())
             return;
-        throughLayer(region_ ? region_->whole() : QRegion(area), area);
+        throughLayer(region_ ? clipNear(area) : QRegion(area), area);
         return;
     }
     // A clip of many rectangles costs the painter all of them with every
@@ -794,6 +834,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     const int margin =
         reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
     QRegion near;
+    std::optional<NearClip> nearClip;
     if (holdsRegion) {
         if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
             return;
@@ -806,6 +847,8 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
         near = regionWithin(*region_, around);
         if (near.isEmpty())
             return;
+        // The stages read the clip near the figure alone.
+        nearClip.emplace(*this, near);
         if (clipSpans(near) > kMostClipSpans && image_ && !image_->isNull()) {
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the

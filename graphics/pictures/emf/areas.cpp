@@ -3,6 +3,7 @@
 // over, and unions of rectangles, straight or turned, within an area.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
 
@@ -45,51 +46,12 @@ namespace {
 // only crosses the rows of the area beside it walks none of them.
 QRect ringReach(std::span<const QPointF> ring, const QRect& area)
 {
-    std::vector<QPointF> kept(ring.begin(), ring.end()), next;
-    const double sides[4] = {double(area.left()), double(area.top()), area.right() + 1.0,
-                             area.bottom() + 1.0};
-    for (int side = 0; side < 4 && !kept.empty(); ++side) {
-        const auto inside = [&](const QPointF& p) {
-            switch (side) {
-            case 0: return p.x() >= sides[0];
-            case 1: return p.y() >= sides[1];
-            case 2: return p.x() <= sides[2];
-            default: return p.y() <= sides[3];
-            }
-        };
-        const auto crossing = [&](const QPointF& a, const QPointF& b) {
-            const bool across = side == 0 || side == 2;
-            const double at = sides[side];
-            const double t =
-                across ? (at - a.x()) / (b.x() - a.x()) : (at - a.y()) / (b.y() - a.y());
-            return across ? QPointF(at, a.y() + t * (b.y() - a.y()))
-                          : QPointF(a.x() + t * (b.x() - a.x()), at);
-        };
-        next.clear();
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            const QPointF& a = kept[i];
-            const QPointF& b = kept[(i + 1) % kept.size()];
-            if (inside(a)) {
-                next.push_back(a);
-                if (!inside(b))
-                    next.push_back(crossing(a, b));
-            } else if (inside(b)) {
-                next.push_back(crossing(a, b));
-            }
-        }
-        kept.swap(next);
-    }
-    if (kept.empty())
+    const QPolygonF kept = fw::cutRing(QPolygonF(ring.begin(), ring.end()), QRectF(area));
+    if (kept.isEmpty())
         return {};
-    double left = kept[0].x(), right = left, top = kept[0].y(), bottom = top;
-    for (const QPointF& p : kept) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    const QRect box(QPoint(int(std::floor(left)) - 2, int(std::floor(top)) - 2),
-                    QPoint(int(std::ceil(right)) + 2, int(std::ceil(bottom)) + 2));
+    const QRectF b = kept.boundingRect();
+    const QRect box(QPoint(int(std::floor(b.left())) - 2, int(std::floor(b.top())) - 2),
+                    QPoint(int(std::ceil(b.right())) + 2, int(std::ceil(b.bottom())) + 2));
     return box & area;
 }
 

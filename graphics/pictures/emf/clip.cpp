@@ -597,7 +597,10 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
             return;
         }
     }
-    QRegion base = clip_ ? clip_->whole() : surface();
+    // A clip held in chunks is read by the rows the region reaches (AND) or
+    // not at all (COPY): never built whole here. (Other modes combined it by
+    // its chunks above.)
+    const fw::ClipRegion held = clip_ ? *clip_ : fw::ClipRegion(surface());
     // The combination counts the rectangles it walks (those of the clip on
     // the rows the region reaches, and the region's); held against the
     // rectangles given, the rows they cover and the result's rectangles on
@@ -606,17 +609,18 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     const QRect rows = r.boundingRect() & workArea();
     fw::drawingClipRects += r.rectCount() + rows.height();
     if (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)
-        fw::drawingClipRects += fw::rectsOnRows(base, rows.top(), rows.bottom());
+        fw::drawingClipRects += fw::rectsOnRows(held, rows.top(), rows.bottom());
+    QRegion base;
     switch (mode) {
     // A region ANDed in changes only the rows it reaches: those of the
     // clip are looked at, not the whole clip (a small path cut out of a
     // clip of a million rectangles, record after record).
-    case U_RGN_AND: base = fw::regionAnd(base, r); break;
+    case U_RGN_AND: base = fw::regionAnd(held, r); break;
     // Another mode changes the clip's rows the region reaches, the rest
     // copied as they stand.
-    case U_RGN_OR: base = fw::regionCombined(base, r, fw::RGN_OR); break;
-    case U_RGN_XOR: base = fw::regionCombined(base, r, fw::RGN_XOR); break;
-    case U_RGN_DIFF: base = fw::regionCombined(base, r, fw::RGN_DIFF); break;
+    case U_RGN_OR: base = fw::regionCombined(held.whole(), r, fw::RGN_OR); break;
+    case U_RGN_XOR: base = fw::regionCombined(held.whole(), r, fw::RGN_XOR); break;
+    case U_RGN_DIFF: base = fw::regionCombined(held.whole(), r, fw::RGN_DIFF); break;
     case U_RGN_COPY: base = r; break;
     default: return;
     }

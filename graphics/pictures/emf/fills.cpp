@@ -31,10 +31,12 @@ void Player::shadeRows(const QRect& area, bool opaque, const ShadeRow& row)
     if (area.isEmpty())
         return;
     if (QImage* image = dc_.image(); image && !image->isNull()) {
+        // The clip's rectangles on the area's rows (a clip held in chunks
+        // is not built whole for it).
         QRegion parts(area & image->rect());
-        const std::optional<QRegion>& region = dc_.clip().region;
+        const std::optional<fw::ClipRegion> region = dc_.clip().region;
         if (region)
-            parts &= *region;
+            parts = fw::regionAnd(*region, parts);
         for (const QRect& r : parts) {
             for (int y = r.top(); y <= r.bottom(); ++y)
                 row(y, r.left(), r.right() + 1,

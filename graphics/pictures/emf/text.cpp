@@ -504,12 +504,14 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
     // document no rewriting of the region.
     if (!turned() && before.region && !clipShape_ && dc_.narrowClipRegion(area.boundingRect()))
         return;
-    const QRegion found = before.region
-                              ? before.region->whole()
-                              : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
+    // The clip's rectangles on the rows the text's rectangle reaches (a
+    // clip held in chunks is not built whole for it).
+    const QRegion cut = before.region
+                            ? fw::regionAnd(*before.region, area)
+                            : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size()))) & area;
     // A surface that takes no region (a recording one) gets the box around
     // the cut, which can let the text out of a turned rectangle.
-    if (!selectRegion(found & area))
+    if (!selectRegion(cut))
         skipPart(t.type, "clip of turned text");
 }
 

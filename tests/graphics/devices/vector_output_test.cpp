@@ -1564,10 +1564,12 @@ TEST(VectorOutput, RecordingsCombineClipPathsInTheFormEveryPlayerTakes)
         std::string last;
         for (const std::string& r : records) {
             EXPECT_FALSE(r.starts_with("path copy"));
-            if (r.starts_with("path"))
+            if (r.starts_with("path")) {
                 EXPECT_NE(last, "region copy") << r << " right after the region selected";
-            if (r == "region and" || r == "rectangle and")
+            }
+            if (r == "region and" || r == "rectangle and") {
                 EXPECT_FALSE(cutsOnly(last)) << r << " right after " << last;
+            }
             if (r != "figure")
                 last = r;
         }

@@ -1521,3 +1521,189 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
             EXPECT_EQ(run.play.img, expected);
         }
 }
+
+TEST(ForeignMetafileCost, FiguresAfterAClipChangedBetweenThemReadItsRowsAlone)
+{
+    // Under the checkerboard (a quarter of a million rectangles on the
+    // frame), in each cell of a 20 x 20 grid a new square ORed into the
+    // clip, then a figure a few rows high in the cell: the clip, changed
+    // between figures, is read by each figure's rows on every road (a line
+    // walked, a wide or dashed pen, a hatched fill, text, a picture, a
+    // gradient), never built whole for it, so the drawing bound holds with
+    // a figure after each change (built whole for each: 206 M work, the
+    // bound about 93 M). The pixels are those of the figures played without a clip,
+    // kept where the clip holds them.
+    constexpr int kCells = 20, kCell = kFrameSide / kCells;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = checkerboardPixels();
+    const QImage background =
+        countedPlay(
+            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
+            frame)
+            .play.img;
+    const auto cellAt = [](int i) { return QPoint(i % kCells * kCell, i / kCells * kCell); };
+    const auto square = [&](int i) { return QRect(cellAt(i) + QPoint(20, 14), QSize(6, 6)); };
+    struct Case {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> setup;
+        std::function<void(const Append&, QPoint)> figure;
+    };
+    const auto zigzag = [](const Append& a, QPoint at) {
+        std::vector<U_POINTL> pts;
+        for (int k = 0; k < 6; ++k)
+            pts.push_back(pointl_set(at.x() + 4 + k * 8, at.y() + (k % 2 ? 20 : 12)));
+        a(U_EMRPOLYLINE_set(box(at.x(), at.y(), at.x() + kCell, at.y() + kCell),
+                            static_cast<uint32_t>(pts.size()), pts.data()));
+    };
+    const Case cases[] = {
+        {"one-pixel lines",
+         [](const Append& a, EMFHANDLES* eht) { selectPen(a, eht, U_PS_SOLID, 1, U_RGB(0, 0, 0)); },
+         [](const Append& a, QPoint at) {
+             a(U_EMRMOVETOEX_set(pointl_set(at.x() + 2, at.y() + 12)));
+             a(U_EMRLINETO_set(pointl_set(at.x() + 46, at.y() + 21)));
+         }},
+        {"a pen five units wide",
+         [](const Append& a, EMFHANDLES* eht) {
+             selectGeometricPen(a, eht, U_PS_SOLID | U_PS_JOIN_MITER, 5, U_RGB(200, 0, 0));
+         },
+         zigzag},
+        {"a dashed pen",
+         [](const Append& a, EMFHANDLES* eht) {
+             selectPen(a, eht, U_PS_DASH, 1, U_RGB(0, 0, 160));
+         },
+         zigzag},
+        {"ellipses of a hatched brush",
+         [](const Append& a, EMFHANDLES* eht) {
+             uint32_t ih = 0;
+             a(createbrushindirect_set(
+                 &ih, eht, logbrush_set(U_BS_HATCHED, U_RGB(0, 120, 0), U_HS_DIAGCROSS)));
+             a(selectobject_set(ih, eht));
+             selectPen(a, eht, U_PS_SOLID, 1, U_RGB(0, 0, 0));
+         },
+         [](const Append& a, QPoint at) {
+             a(U_EMRELLIPSE_set(box(at.x() + 3, at.y() + 10, at.x() + 46, at.y() + 22)));
+         }},
+        {"text",
+         [](const Append& a, EMFHANDLES* eht) {
+             arial(a, eht, -11);
+             blueText(a);
+         },
+         [](const Append& a, QPoint at) {
+             const std::u16string s = u"Grid";
+             text(a, at.x() + 4, at.y() + 10, s, std::vector<uint32_t>(s.size(), 8));
+         }},
+        {"pictures", [](const Append&, EMFHANDLES*) {},
+         [](const Append& a, QPoint at) {
+             RgbBitmap bitmap(8, 2, [](int x, int y) { return QColor(30 * x, 90 * y, 200); });
+             a(U_EMRSTRETCHDIBITS_set(box(at.x() + 2, at.y() + 12, at.x() + 42, at.y() + 20),
+                                      pointl_set(at.x() + 2, at.y() + 12), pointl_set(40, 8),
+                                      pointl_set(0, 0), pointl_set(8, 2), U_DIB_RGB_COLORS,
+                                      U_SRCCOPY, bitmap.bmi, bitmap.size(), bitmap.data()));
+         }},
+        {"gradients", [](const Append&, EMFHANDLES*) {},
+         [](const Append& a, QPoint at) {
+             U_TRIVERTEX v[] = {corner(at.x() + 3, at.y() + 12, kRed),
+                                corner(at.x() + 44, at.y() + 21, kBlue)};
+             uint32_t index[] = {0, 1};
+             a(U_EMRGRADIENTFILL_set(box(at.x(), at.y(), at.x() + kCell, at.y() + kCell), 2, 1,
+                                     U_GRADIENT_FILL_RECT_H, v, index));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = [&](bool clipped) {
+            return metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
+                if (clipped)
+                    selectFrameClip(a, true);
+                c.setup(a, eht);
+                for (int i = 0; i < kCells * kCells; ++i) {
+                    if (clipped) {
+                        const QRect q = square(i);
+                        U_RECTL r = box(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, r), &r);
+                        a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
+                        std::free(rd);
+                    }
+                    c.figure(a, cellAt(i));
+                }
+            });
+        };
+        const std::string bytes = file(true);
+        fw::resetDrawingTally();
+        const CountedPlay run = countedPlay(bytes, frame);
+        const drawingbound::Measured m = drawingbound::measured(bytes.size());
+        expectWhole(run.play, c.name);
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        const QImage unclipped = countedPlay(file(false), frame).play.img;
+        QImage expected = background.copy();
+        for (int y = 0; y < kFrameSide; ++y)
+            for (int x = 0; x < kFrameSide; ++x) {
+                const QPoint q(x, y);
+                const int i = y / kCell * kCells + x / kCell;
+                if ((clipPixels.pixel(q) & 0xFFFFFFu) == 0 || square(i).contains(q))
+                    expected.setPixel(q, unclipped.pixel(q));
+            }
+        EXPECT_EQ(run.play.img, expected);
+    }
+}
+
+TEST(ForeignMetafileCost, AClipRestoredAndCutOrReplacedReadsTheRowsItChanges)
+{
+    // A clip changed by a square ORed in (held in chunks) and saved; then
+    // 200 times a square ANDed into it or put in its place, a pixel set in
+    // and beside the square, and the clip restored: each ANDed square
+    // looks at the clip's rows it reaches and a square put in its place at
+    // none of them, so the drawing bound holds (built whole for each: 102 M
+    // work, the bound about 18 M).
+    constexpr int kTimes = 200;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = checkerboardPixels();
+    const QImage background =
+        countedPlay(
+            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
+            frame)
+            .play.img;
+    const auto place = [](int i) {
+        return QPoint((i * 379) % (kFrameSide - 40) + 20, (i * 613) % (kFrameSide - 40) + 20);
+    };
+    const auto region = [](const QRect& q) {
+        U_RECTL r = box(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+        return rgndata_set(rgndataheader_set(1, r), &r);
+    };
+    const QRect first(2, 2, 4, 4);
+    for (const std::uint32_t mode : {U_RGN_AND, U_RGN_COPY}) {
+        SCOPED_TRACE(mode == U_RGN_AND ? "AND" : "COPY");
+        const std::string bytes = metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
+            selectFrameClip(a, true);
+            PU_RGNDATA rd = region(first);
+            a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
+            std::free(rd);
+            for (int i = 0; i < kTimes; ++i) {
+                const QPoint p = place(i);
+                a(U_EMRSAVEDC_set());
+                rd = region(QRect(p, QSize(3, 3)));
+                a(U_EMREXTSELECTCLIPRGN_set(mode, rd));
+                std::free(rd);
+                for (const QPoint d : {QPoint(0, 0), QPoint(1, 2), QPoint(4, 1)})
+                    a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
+                                         U_RGB(i % 256, 40, 160)));
+                a(U_EMRRESTOREDC_set(-1));
+            }
+        });
+        fw::resetDrawingTally();
+        const CountedPlay run = countedPlay(bytes, frame);
+        const drawingbound::Measured m = drawingbound::measured(bytes.size());
+        expectWhole(run.play, "records");
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        QImage expected = background.copy();
+        for (int i = 0; i < kTimes; ++i)
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 2), QPoint(4, 1)}) {
+                const QPoint q = place(i) + d;
+                const bool inSquare = QRect(place(i), QSize(3, 3)).contains(q);
+                const bool held = (clipPixels.pixel(q) & 0xFFFFFFu) == 0 || first.contains(q);
+                if (inSquare && (mode == U_RGN_COPY || held))
+                    expected.setPixelColor(q, QColor(i % 256, 40, 160));
+            }
+        EXPECT_EQ(run.play.img, expected);
+    }
+}
