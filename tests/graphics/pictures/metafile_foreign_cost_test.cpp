@@ -997,6 +997,37 @@ QImage checkerboardPixels()
         .play.img;
 }
 
+// The file played on the frame whole, its drawing work within the bound
+// the fuzz target holds every playing to.
+Play playedWithinBound(const std::string& bytes, const char* what)
+{
+    fw::resetDrawingTally();
+    const CountedPlay run = countedPlay(bytes, QSize(kFrameSide, kFrameSide));
+    const drawingbound::Measured m = drawingbound::measured(bytes.size());
+    expectWhole(run.play, what);
+    EXPECT_TRUE(m.workHolds()) << m.describe();
+    return run.play;
+}
+
+// The frame under the checkerboard clip with nothing drawn.
+QImage checkerboardBackground()
+{
+    const QSize frame(kFrameSide, kFrameSide);
+    return countedPlay(
+               metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
+               frame)
+        .play.img;
+}
+
+// EXTSELECTCLIPRGN of one rectangle (l, t) .. (r, b) by mode.
+void combineClipWith(const Append& append, int l, int t, int r, int b, std::uint32_t mode)
+{
+    U_RECTL rect = box(l, t, r, b);
+    PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, rect), &rect);
+    append(U_EMREXTSELECTCLIPRGN_set(mode, rd));
+    std::free(rd);
+}
+
 // The region of the pixels of an image that differ from white: the runs
 // of each row.
 QRegion inkRegion(const QImage& img)
@@ -1334,10 +1365,7 @@ TEST(ForeignMetafileCost, ARunOfClipRecordsCostsTheClipOnceAndClipsAsEachRecordW
                 if (i < kSquares) {
                     a(U_EMREXCLUDECLIPRECT_set(box(x, y, x + 2, y + 2)));
                 } else {
-                    U_RECTL square = box(x + 1, y + 1, x + 3, y + 3);
-                    PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
-                    a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
-                    std::free(rd);
+                    combineClipWith(a, x + 1, y + 1, x + 3, y + 3, U_RGN_OR);
                 }
                 if (apart)
                     a(U_EMRSETBKMODE_set(U_TRANSPARENT));
@@ -1394,12 +1422,8 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatLeaveTheClipCostItsR
                 selectFrameClip(a, true);
                 for (int i = 0; i < kTimes; ++i) {
                     const QPoint p = place(i, c.inside);
-                    if (combined) {
-                        U_RECTL pixel = box(p.x(), p.y(), p.x() + 1, p.y() + 1);
-                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, pixel), &pixel);
-                        a(U_EMREXTSELECTCLIPRGN_set(c.mode, rd));
-                        std::free(rd);
-                    }
+                    if (combined)
+                        combineClipWith(a, p.x(), p.y(), p.x() + 1, p.y() + 1, c.mode);
                     for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)})
                         a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
                                              U_RGB(i % 256, 40, 160)));
@@ -1407,12 +1431,8 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatLeaveTheClipCostItsR
             });
         };
         const std::string bytes = file(true);
-        fw::resetDrawingTally();
-        const CountedPlay run = countedPlay(bytes, frame);
-        const drawingbound::Measured m = drawingbound::measured(bytes.size());
-        expectWhole(run.play, c.name);
-        EXPECT_TRUE(m.workHolds()) << m.describe();
-        EXPECT_EQ(run.play.img, countedPlay(file(false), frame).play.img);
+        const Play played = playedWithinBound(bytes, c.name);
+        EXPECT_EQ(played.img, countedPlay(file(false), frame).play.img);
     }
 }
 
@@ -1429,11 +1449,7 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
     constexpr int kTimes = 200;
     const QSize frame(kFrameSide, kFrameSide);
     const QImage clipPixels = checkerboardPixels();
-    const QImage background =
-        countedPlay(
-            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
-            frame)
-            .play.img;
+    const QImage background = checkerboardBackground();
     const auto held = [&](QPoint p) { return (clipPixels.pixel(p) & 0xFFFFFFu) == 0; };
     const auto place = [](int i) {
         return QPoint((i * 379) % (kFrameSide - 8) + 2, (i * 613) % (kFrameSide - 8) + 2);
@@ -1479,14 +1495,10 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
                     blackBrush(a, eht);
                 for (int i = 0; i < kTimes; ++i) {
                     const QPoint p = place(i);
-                    U_RECTL square = box(p.x(), p.y(), p.x() + 2, p.y() + 2);
-                    if (c.mode == 0) {
-                        a(U_EMREXCLUDECLIPRECT_set(square));
-                    } else {
-                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
-                        a(U_EMREXTSELECTCLIPRGN_set(c.mode, rd));
-                        std::free(rd);
-                    }
+                    if (c.mode == 0)
+                        a(U_EMREXCLUDECLIPRECT_set(box(p.x(), p.y(), p.x() + 2, p.y() + 2)));
+                    else
+                        combineClipWith(a, p.x(), p.y(), p.x() + 2, p.y() + 2, c.mode);
                     if (rectangles)
                         rectangleAt(a, p);
                     else
@@ -1495,11 +1507,7 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
                                                  U_RGB(i % 256, 40, 160)));
                 }
             });
-            fw::resetDrawingTally();
-            const CountedPlay run = countedPlay(bytes, frame);
-            const drawingbound::Measured m = drawingbound::measured(bytes.size());
-            expectWhole(run.play, c.name);
-            EXPECT_TRUE(m.workHolds()) << m.describe();
+            const Play played = playedWithinBound(bytes, c.name);
             // The reference: whether the clip holds a pixel after the first
             // `upTo` squares, each applied to it as its mode says.
             const auto heldAfter = [&](QPoint q, int upTo) {
@@ -1518,7 +1526,7 @@ TEST(ForeignMetafileCost, ClipCombinationsBetweenFiguresThatChangeTheClipCostIts
                     if (const QPoint q = place(i) + d; heldAfter(q, i + 1))
                         expected.setPixelColor(q, rectangles ? QColor(0, 0, 0)
                                                              : QColor(i % 256, 40, 160));
-            EXPECT_EQ(run.play.img, expected);
+            EXPECT_EQ(played.img, expected);
         }
 }
 
@@ -1536,11 +1544,7 @@ TEST(ForeignMetafileCost, FiguresAfterAClipChangedBetweenThemReadItsRowsAlone)
     constexpr int kCells = 20, kCell = kFrameSide / kCells;
     const QSize frame(kFrameSide, kFrameSide);
     const QImage clipPixels = checkerboardPixels();
-    const QImage background =
-        countedPlay(
-            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
-            frame)
-            .play.img;
+    const QImage background = checkerboardBackground();
     const auto cellAt = [](int i) { return QPoint(i % kCells * kCell, i / kCells * kCell); };
     const auto square = [&](int i) { return QRect(cellAt(i) + QPoint(20, 14), QSize(6, 6)); };
     struct Case {
@@ -1617,23 +1621,15 @@ TEST(ForeignMetafileCost, FiguresAfterAClipChangedBetweenThemReadItsRowsAlone)
                     selectFrameClip(a, true);
                 c.setup(a, eht);
                 for (int i = 0; i < kCells * kCells; ++i) {
-                    if (clipped) {
-                        const QRect q = square(i);
-                        U_RECTL r = box(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
-                        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, r), &r);
-                        a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
-                        std::free(rd);
-                    }
+                    if (const QRect q = square(i); clipped)
+                        combineClipWith(a, q.left(), q.top(), q.right() + 1, q.bottom() + 1,
+                                        U_RGN_OR);
                     c.figure(a, cellAt(i));
                 }
             });
         };
         const std::string bytes = file(true);
-        fw::resetDrawingTally();
-        const CountedPlay run = countedPlay(bytes, frame);
-        const drawingbound::Measured m = drawingbound::measured(bytes.size());
-        expectWhole(run.play, c.name);
-        EXPECT_TRUE(m.workHolds()) << m.describe();
+        const Play played = playedWithinBound(bytes, c.name);
         const QImage unclipped = countedPlay(file(false), frame).play.img;
         QImage expected = background.copy();
         for (int y = 0; y < kFrameSide; ++y)
@@ -1643,7 +1639,7 @@ TEST(ForeignMetafileCost, FiguresAfterAClipChangedBetweenThemReadItsRowsAlone)
                 if ((clipPixels.pixel(q) & 0xFFFFFFu) == 0 || square(i).contains(q))
                     expected.setPixel(q, unclipped.pixel(q));
             }
-        EXPECT_EQ(run.play.img, expected);
+        EXPECT_EQ(played.img, expected);
     }
 }
 
@@ -1658,43 +1654,28 @@ TEST(ForeignMetafileCost, AClipRestoredAndCutOrReplacedReadsTheRowsItChanges)
     constexpr int kTimes = 200;
     const QSize frame(kFrameSide, kFrameSide);
     const QImage clipPixels = checkerboardPixels();
-    const QImage background =
-        countedPlay(
-            metafileOf(frame, [&](const Append& a, EMFHANDLES*) { selectFrameClip(a, true); }),
-            frame)
-            .play.img;
+    const QImage background = checkerboardBackground();
     const auto place = [](int i) {
         return QPoint((i * 379) % (kFrameSide - 40) + 20, (i * 613) % (kFrameSide - 40) + 20);
-    };
-    const auto region = [](const QRect& q) {
-        U_RECTL r = box(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
-        return rgndata_set(rgndataheader_set(1, r), &r);
     };
     const QRect first(2, 2, 4, 4);
     for (const std::uint32_t mode : {U_RGN_AND, U_RGN_COPY}) {
         SCOPED_TRACE(mode == U_RGN_AND ? "AND" : "COPY");
         const std::string bytes = metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
             selectFrameClip(a, true);
-            PU_RGNDATA rd = region(first);
-            a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
-            std::free(rd);
+            combineClipWith(a, first.left(), first.top(), first.right() + 1, first.bottom() + 1,
+                            U_RGN_OR);
             for (int i = 0; i < kTimes; ++i) {
                 const QPoint p = place(i);
                 a(U_EMRSAVEDC_set());
-                rd = region(QRect(p, QSize(3, 3)));
-                a(U_EMREXTSELECTCLIPRGN_set(mode, rd));
-                std::free(rd);
+                combineClipWith(a, p.x(), p.y(), p.x() + 3, p.y() + 3, mode);
                 for (const QPoint d : {QPoint(0, 0), QPoint(1, 2), QPoint(4, 1)})
                     a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
                                          U_RGB(i % 256, 40, 160)));
                 a(U_EMRRESTOREDC_set(-1));
             }
         });
-        fw::resetDrawingTally();
-        const CountedPlay run = countedPlay(bytes, frame);
-        const drawingbound::Measured m = drawingbound::measured(bytes.size());
-        expectWhole(run.play, "records");
-        EXPECT_TRUE(m.workHolds()) << m.describe();
+        const Play played = playedWithinBound(bytes, "records");
         QImage expected = background.copy();
         for (int i = 0; i < kTimes; ++i)
             for (const QPoint d : {QPoint(0, 0), QPoint(1, 2), QPoint(4, 1)}) {
@@ -1704,6 +1685,6 @@ TEST(ForeignMetafileCost, AClipRestoredAndCutOrReplacedReadsTheRowsItChanges)
                 if (inSquare && (mode == U_RGN_COPY || held))
                     expected.setPixelColor(q, QColor(i % 256, 40, 160));
             }
-        EXPECT_EQ(run.play.img, expected);
+        EXPECT_EQ(played.img, expected);
     }
 }
