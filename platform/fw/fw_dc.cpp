@@ -330,7 +330,25 @@ std::vector<QRegion> clipParts(const QRegion& region)
     return parts;
 }
 
-bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
+std::optional<QRegion> DC::regionLent(const QRect& around)
+{
+    // Held already, or cut by a text's rectangle (holdOutsideClip()).
+    if (pathClipHeld_ || regionNarrowing_)
+        return std::nullopt;
+    // The region's rectangles on the figure's rows, and no more than its
+    // box's pixels (as a figure's on a surface of pixels, by its ink).
+    drawingClipRects += std::min(rectsOnRows(*region_, around.top(), around.bottom()),
+                                 static_cast<long long>(around.width()) * around.height());
+    QRegion near = regionWithin(*region_, around);
+    if (near.isEmpty())
+        return near;
+    if (regionLent_ + near.rectCount() >= region_->rectCount())
+        return std::nullopt;
+    regionLent_ += near.rectCount();
+    return near;
+}
+
+bool DC::holdOutsideClip(const QRect& bounds, const QRect& area, bool holdRegion)
 {
     QPainter* const p = external_;
     // Nothing of it inside the rectangle that narrows the clip path.
@@ -356,7 +374,7 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         pathClipHeld_ = false;
         regionCutHeld_ = true;
     }
-    if ((path_ || holdsRegion()) && !pathClipHeld_) {
+    if ((path_ || (holdsRegion() && holdRegion)) && !pathClipHeld_) {
         // A document writes its clip out again whenever the clip changes:
         // a clip path or region is set once, on a level of the painter's
         // state held while it is in force, and the figures within it leave
@@ -412,12 +430,13 @@ void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QR
     // pen included), so there the clip is set only where it cuts them.
     const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(p) &&
                                      clip_->contains(bounds.normalized()));
-    if (path_ || holdsRegion()) {
+    if (path_ || (holdsRegion() && near.isEmpty())) {
         // Held by the painter (holdOutsideClip()).
     } else if (region_) {
         // Those near the figure; more than the painter takes at once, in
-        // parts, the figure drawn within each (paintOn()).
-        if (clipSpans(near) <= kMostClipSpans) {
+        // parts, the figure drawn within each (paintOn()). A painter that
+        // writes figures takes a region as a path, of any size.
+        if (clipSpans(near) <= kMostClipSpans || Impl::drawsFigures(p)) {
             drawingWork += handedClipWork(p, near);
             p.setClipRegion(near, Qt::ReplaceClip);
         }
@@ -465,10 +484,13 @@ bool DC::selectClipRegion(const ClipRegion& deviceRegion)
         return true;
     }
     releasePathClip();
-    if (writesFigures())
+    // A recording writes each region selected; a document writes a region
+    // by the figures drawn within it (regionLent()).
+    if (recorder_)
         drawingClipRects += deviceRegion.rectCount();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
+    regionLent_ = 0;
     path_.reset();
     pathSteps_.clear();
     pathCuts_.clear();

@@ -621,11 +621,24 @@ private:
     // holdsRegion()) held by it while in force (set anew for a figure reaching beyond the rectangle or
     // polygon that narrows it); false when nothing of the figure (area:
     // its bounds within the clip) can show.
-    bool holdOutsideClip(const QRect& bounds, const QRect& area);
+    // holdRegion false: a region is not held, the figure takes the
+    // rectangles lent to it (regionLent()).
+    bool holdOutsideClip(const QRect& bounds, const QRect& area, bool holdRegion = true);
     // A clip region an outside painter that writes figures holds while it
     // is in force, as it holds a clip path (a document would write the
     // region out again with every figure).
     bool holdsRegion() const;
+    // Before such a painter holds the region: the region's rectangles
+    // within around, which a figure is drawn within alone while all lent
+    // so since the region was selected stay fewer than the region's own
+    // (regionLent_); past that, none (nullopt), and the painter holds the
+    // whole region from then on. So a document writes a region that
+    // changes between small figures by the rows each figure touches, and
+    // one that page-wide figures share once: never more than twice the
+    // better of the two. An empty region: nothing of the figure shows.
+    // Counts the region's rectangles on the figure's rows as what the
+    // document is held against.
+    std::optional<QRegion> regionLent(const QRect& around);
     // The clip paintOn() gives the painter for a figure: the region's
     // rectangles near it, the clip rectangle where it cuts the figure, or
     // none; the path is held already.
@@ -724,6 +737,7 @@ private:
     // pathWithin_, or a painter that writes figures with region_, as its
     // clip (paintOn()); releasePathClip() gives it up.
     bool pathClipHeld_ = false;
+    long long regionLent_ = 0; // the rectangles lent since region_ was selected
     void releasePathClip();
     // The rectangle cutting a region such a painter holds
     // (narrowClipRegion()), and whether the painter holds the region within

@@ -836,8 +836,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     QRegion near;
     std::optional<NearClip> nearClip;
     if (holdsRegion) {
-        if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
+        const QRect around =
+            bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_;
+        if (around.isEmpty())
             return;
+        if (std::optional<QRegion> lent = regionLent(around)) {
+            if (lent->isEmpty())
+                return;
+            near = std::move(*lent);
+            nearClip.emplace(*this, near);
+        }
     } else if (region_ && !path_) {
         // The figure's own box grown by the pen's reach, then cut to the
         // clip: a box that misses the clip is empty, and an empty box grown
@@ -866,7 +874,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
         p = &*own;
     } else if (external_) {
         p = external_;
-        if (!holdOutsideClip(bounds, area))
+        if (!holdOutsideClip(bounds, area, near.isEmpty()))
             return;
         p->save();
         p->resetTransform();
@@ -879,7 +887,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
                                                  : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
-    if (clipSpans(near) > kMostClipSpans)
+    if (clipSpans(near) > kMostClipSpans && !Impl::drawsFigures(*p))
         drawWithin(*p, near, draw);
     else
         draw(*p);

@@ -329,14 +329,14 @@ void expectTheInkOf(const std::string& bytes, const QImage& page,
 
 } // namespace
 
-TEST(PrintedPages, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
+TEST(PrintedPages, ADocumentWritesARegionAtMostTwiceWhateverTheFiguresUnderIt)
 {
     // A checkerboard of 50 stripes each way (about 5 000 rectangles on the
-    // page) under 200 figures of each kind. Written once, a rectangle of
-    // the region costs the document a few dozen bytes before compression,
-    // a record a few hundred at most; written with every figure, the
-    // region alone would take 200 times its size. Selected again as it
-    // stands, it stays held.
+    // page) under 200 figures of each kind. Written once or twice, a
+    // rectangle of the region costs the document a few dozen bytes before
+    // compression, a record a few hundred at most; written with every
+    // figure, the region alone would take 200 times its size. Selected
+    // again as it stands, it stays held.
     constexpr qsizetype kBytesPerUnit = 64;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -357,14 +357,65 @@ TEST(PrintedPages, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
             EXPECT_LE(pdf.size(), kBytesPerUnit * (records + rectangles))
                 << pdf.size() << " bytes for " << records << " records and " << rectangles
                 << " rectangles";
-            // One clip in the page content, not one a figure.
-            int clips = 0;
+            // The region's rectangles written near each figure while all
+            // written so stay fewer than the region's own, then the
+            // region once: never more than twice its rectangles, however
+            // many figures there are (a rectangle four sides).
+            long long clipSides = 0;
             for (const QByteArray& content : pdfcontent::streams(pdf))
                 for (const pdfcontent::Path& p : pdfcontent::paths(content))
-                    clips += p.paint == "n";
-            EXPECT_LE(clips, 2);
+                    if (p.paint == "n")
+                        clipSides += p.segments;
+            EXPECT_LE(clipSides, 2 * 4 * rectangles);
         }
     }
+}
+
+TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
+{
+    // A checkerboard of 100 stripes each way (some 20 000 rectangles on
+    // the page), and 200 times a small square ORed into it, then a filled
+    // rectangle in a one-pixel pen over the square: the region changes
+    // before every figure. Written whole after each change, the region
+    // filled the document with 200 copies of itself (28.4 M sides, 78 MB
+    // of PDF; a finer region on a page at 300 dpi ran past memory); each
+    // figure takes the region's rectangles near it instead (0.18 M sides
+    // here), fewer than four copies of the region in all, and a reader
+    // draws what a direct play shows.
+    constexpr int kDpi = 100, kFine = 10;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string bytes =
+        foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+            checkerboard(append, kFine);
+            foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
+            foreign_emf::solid(append, eht, 255, 0, 0);
+            for (int i = 0; i < kFigures; ++i) {
+                const int x = (i * 97) % (kSide - 60), y = (i * 61) % (kSide - 60);
+                U_RECTL square = box(x + 20, y + 20, x + 26, y + 26);
+                PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
+                append(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
+                std::free(rd);
+                append(U_EMRRECTANGLE_set(box(x, y, x + 46, y + 46)));
+            }
+        });
+    QSize canvas;
+    const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+    const QByteArray pdf =
+        printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), kDpi, pdfFile, canvas);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const int rectangles = clipRectangles(kFine, canvas);
+    EXPECT_GT(rectangles, 15000);
+    long long clipSides = 0;
+    for (const QByteArray& content : pdfcontent::streams(pdf))
+        for (const pdfcontent::Path& p : pdfcontent::paths(content))
+            if (p.paint == "n")
+                clipSides += p.segments;
+    EXPECT_LE(clipSides, 4 * 4 * rectangles);
+    const QImage whole = rendered(pdfFile, kDpi, dir.path());
+    if (whole.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
 }
 
 TEST(PrintedPages, APageUnderARegionShowsWhatADirectPlayShows)
