@@ -604,7 +604,8 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
 TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePathHeld)
 {
     // A clip path of kPoints points (a many-sided polygon about the page's
-    // middle), then kFigures figures of a kind, each under a triangle's
+    // middle, its corners in and out by a few pixels so that none falls
+    // on the last), then kFigures figures of a kind, each under a triangle's
     // path ANDed in, the state saved around it, each reaching beyond its
     // triangle with its pen. Each cuts its fill and its pen's outline to
     // the triangle itself: the document holds the path once, rather than
@@ -612,7 +613,7 @@ TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePat
     // beyond the bound in work and in bytes), and a reader draws what a
     // direct play shows.
     // The triangles stand beyond the path as well as inside it.
-    constexpr int kPoints = 8000, kFigures = 1000, kDpi = 100, kSize = 120;
+    constexpr int kPoints = 12000, kFigures = 1000, kDpi = 100, kSize = 120;
     struct Case {
         const char* name;
         std::function<void(const Append&, EMFHANDLES*)> tools;
@@ -670,9 +671,9 @@ TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePat
             QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
                 std::vector<U_POINTL> round;
                 for (int i = 0; i < kPoints; ++i) {
-                    const double a = 2 * M_PI * i / kPoints;
-                    round.push_back(pointl_set(500 + int(std::lround(460 * std::cos(a))),
-                                               500 + int(std::lround(460 * std::sin(a)))));
+                    const double a = 2 * M_PI * i / kPoints, r = 460 - 3 * (i % 2);
+                    round.push_back(pointl_set(500 + int(std::lround(r * std::cos(a))),
+                                               500 + int(std::lround(r * std::sin(a)))));
                 }
                 append(U_EMRBEGINPATH_set());
                 append(U_EMRPOLYGON_set(box(40, 40, 960, 960), kPoints, round.data()));
