@@ -759,7 +759,8 @@ public:
     bool refused = false;
 
 private:
-    // Qt draws a pen's dashes solid past so many in one stroke.
+    // Past some ten thousand dashes in one stroke Qt strokes the path
+    // solid: a stroke of more than these is left to the common road.
     static constexpr double kMostDashes = 5000;
 
     void add(const QList<QPolygonF>& rings, Qt::FillRule rule, const QBrush& brush,

@@ -750,10 +750,10 @@ private:
     // A figure (a stroke among what it draws) on a painter that writes
     // figures, reaching beyond the polygon that narrows the clip path, where
     // fillCutToNarrowing() does not take it: paintOn() collects what it
-    // draws (CollectedFigure) and paintCutToNarrowing() fills those rings cut
-    // to the narrowed clip within the path alone, so that the painter's level
-    // keeps the path. False when the figure drew what is not a fill or a
-    // stroke (it takes the common road).
+    // draws (CollectedFigure) and paintCutToNarrowing() fills each part of it
+    // cut to the narrowed clip, within the path alone, so that the painter's
+    // level keeps the path. False when the figure drew what is not a fill or
+    // a stroke (it takes the common road).
     bool cutsToNarrowing(const QRect& bounds) const;
     bool paintCutToNarrowing(CollectedFigure& figure, const QRect& bounds, bool usesRop);
 };

@@ -859,6 +859,9 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     } else if (external_) {
         p = external_;
         if (cutsToNarrowing(bounds)) {
+            // Drawn first on a painter of its own, as it would be here, and
+            // filled cut to the polygon narrowing the clip path: the path
+            // stays held (holdOutsideClip()).
             CollectedFigure figure(*p->device());
             QPainter& c = figure.painter();
             c.setRenderHint(QPainter::Antialiasing, false);
