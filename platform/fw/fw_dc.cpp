@@ -11,6 +11,13 @@
 
 namespace fw {
 
+namespace {
+
+// The engine of a CollectedFigure's painter: one that writes figures.
+constexpr QPaintEngine::Type kCollectingEngine = QPaintEngine::Type(QPaintEngine::User + 1);
+
+} // namespace
+
 constinit thread_local long long drawingWork = 0;
 constinit thread_local long long drawingInk = 0;
 constinit thread_local long long drawingClipRects = 0;
@@ -683,6 +690,216 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
     return true;
 }
 
+bool DC::cutsToNarrowing(const QRect& bounds) const
+{
+    const QRect n = bounds.normalized();
+    return external_ && !recorder_ && narrowing_ && !narrowingHeld_ && !figureCutsItself_ &&
+           pathClipNarrowed() && Impl::drawsFigures(*external_) && !n.isEmpty() &&
+           !(n & *clip_).isEmpty() && !narrowedHolds(n);
+}
+
+bool DC::paintCutToNarrowing(CollectedFigure& figure, const QRect& bounds, bool usesRop)
+{
+    if (!figure.collected())
+        return false;
+    // The rings of a pen's outline wind round one another (a hole, a join
+    // folded back): cut ring by ring, the parts beyond the narrowed clip
+    // would leave edges along its sides that cancel out, which a reader
+    // inks all the same. Each part is cut whole, as one area: it costs its
+    // rings' points against the sides of the narrowed clip, and their sort.
+    const QPainterPath within = narrowedArea();
+    std::vector<std::pair<QPainterPath, const CollectedFigure::Part*>> cuts;
+    for (const CollectedFigure::Part& part : figure.parts()) {
+        QPainterPath outline;
+        outline.setFillRule(part.rule);
+        long long points = 0;
+        for (const QPolygonF& ring : part.rings) {
+            outline.addPolygon(ring);
+            outline.closeSubpath();
+            points += ring.size();
+        }
+        drawingWork +=
+            part.elements + points * (within.elementCount() + 1 +
+                                      std::bit_width(static_cast<unsigned long long>(points)));
+        QPainterPath area = outline.intersected(within);
+        if (!area.isEmpty())
+            cuts.emplace_back(std::move(area), &part);
+    }
+    if (cuts.empty())
+        return true;
+    figureCutsItself_ = true;
+    paintOn(bounds, usesRop, [&](QPainter& p) {
+        for (const auto& [area, part] : cuts) {
+            drawingWork += area.elementCount() + rowsPainted(p, Impl::drawsFigures(p), area);
+            p.setPen(Qt::NoPen);
+            p.setBrush(part->brush);
+            p.setBrushOrigin(part->origin);
+            p.drawPath(area);
+        }
+    });
+    figureCutsItself_ = false;
+    return true;
+}
+
+class CollectedFigure::Engine final : public QPaintEngine {
+public:
+    Engine() : QPaintEngine(AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return kCollectingEngine; }
+
+    void drawPath(const QPainterPath& path) override { take(path, true); }
+    void drawPolygon(const QPointF* points, int pointCount, PolygonDrawMode mode) override
+    {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + pointCount)));
+        if (mode != PolylineMode) {
+            path.closeSubpath();
+            path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+        }
+        take(path, mode != PolylineMode);
+    }
+    void drawPolygon(const QPoint* points, int pointCount, PolygonDrawMode mode) override
+    {
+        QList<QPointF> pts;
+        pts.reserve(pointCount);
+        for (int i = 0; i < pointCount; ++i)
+            pts << QPointF(points[i]);
+        drawPolygon(pts.constData(), pointCount, mode);
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { refused = true; }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { refused = true; }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        refused = true;
+    }
+    void drawTextItem(const QPointF&, const QTextItem&) override { refused = true; }
+
+    std::vector<CollectedFigure::Part> parts;
+    bool refused = false;
+
+private:
+    // Past some ten thousand dashes in one stroke Qt strokes the path
+    // solid: a stroke of more than these is left to the common road.
+    static constexpr double kMostDashes = 5000;
+
+    void add(const QList<QPolygonF>& rings, Qt::FillRule rule, const QBrush& brush,
+             long long elements)
+    {
+        parts.push_back({rings, rule, brush, painter()->brushOrigin(), elements});
+    }
+
+    void take(const QPainterPath& path, bool filled)
+    {
+        QPainter* const p = painter();
+        if (refused || !p)
+            return;
+        if (p->hasClipping() || p->opacity() != 1.0 ||
+            p->compositionMode() != QPainter::CompositionMode_SourceOver) {
+            refused = true;
+            return;
+        }
+        // A brush of a pattern or gradient is laid on the device as it
+        // stands: under a transform the rings would take it otherwise.
+        const QTransform t = p->combinedTransform();
+        const auto laid = [&](const QBrush& b) {
+            return b.style() == Qt::SolidPattern || b.style() == Qt::NoBrush || t.isIdentity();
+        };
+        const QBrush brush = p->brush();
+        const QPen pen = p->pen();
+        if (!laid(brush) || !laid(pen.brush())) {
+            refused = true;
+            return;
+        }
+        if (filled && brush.style() != Qt::NoBrush)
+            add(path.toSubpathPolygons(t), path.fillRule(), brush, path.elementCount());
+        if (pen.style() == Qt::NoPen)
+            return;
+        // A cosmetic pen is as wide on the device whatever the transform.
+        const bool cosmetic = pen.isCosmetic();
+        const QPainterPath line = cosmetic ? t.map(path) : path;
+        const QTransform onDevice = cosmetic ? QTransform() : t;
+        QPainterPathStroker stroker(pen);
+        const double width = cosmetic ? std::max(1.0, pen.widthF()) : stroker.width();
+        stroker.setWidth(width);
+        const bool dashed = pen.style() != Qt::SolidLine;
+        if (dashed) {
+            double period = 0.0;
+            for (const qreal d : stroker.dashPattern())
+                period += d;
+            if (!(period * width > 0.0) || line.length() / (period * width) > kMostDashes) {
+                refused = true;
+                return;
+            }
+        }
+        if (dashed && p->backgroundMode() == Qt::OpaqueMode) {
+            // The gaps in the background: beneath the dashes, the line solid.
+            QPainterPathStroker solid(pen);
+            solid.setWidth(width);
+            solid.setDashPattern(Qt::SolidLine);
+            add(solid.createStroke(line).toSubpathPolygons(onDevice), Qt::WindingFill,
+                p->background(), path.elementCount());
+        }
+        add(stroker.createStroke(line).toSubpathPolygons(onDevice), Qt::WindingFill, pen.brush(),
+            path.elementCount());
+    }
+};
+
+class CollectedFigure::Device final : public QPaintDevice {
+public:
+    explicit Device(const QPaintDevice& like) : like_(like) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    mutable Engine engine_;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return like_.width();
+        case PdmHeight: return like_.height();
+        case PdmWidthMM: return like_.widthMM();
+        case PdmHeightMM: return like_.heightMM();
+        case PdmNumColors: return like_.colorCount();
+        case PdmDepth: return like_.depth();
+        case PdmDpiX: return like_.logicalDpiX();
+        case PdmDpiY: return like_.logicalDpiY();
+        case PdmPhysicalDpiX: return like_.physicalDpiX();
+        case PdmPhysicalDpiY: return like_.physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    const QPaintDevice& like_;
+};
+
+CollectedFigure::CollectedFigure(const QPaintDevice& like)
+    : device_(std::make_unique<Device>(like)), painter_(std::make_unique<QPainter>(&*device_))
+{}
+
+CollectedFigure::~CollectedFigure() = default;
+
+QPainter& CollectedFigure::painter()
+{
+    return *painter_;
+}
+
+bool CollectedFigure::collected()
+{
+    if (painter_->isActive())
+        painter_->end();
+    return !device_->engine_.refused;
+}
+
+const std::vector<CollectedFigure::Part>& CollectedFigure::parts() const
+{
+    return device_->engine_.parts;
+}
+
 void DC::selectClip(const Clip& clip)
 {
     if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect, clip.steps, clip.cuts)) {
@@ -790,6 +1007,8 @@ bool DC::Impl::drawsFigures(const QPainter& p)
     const QPaintEngine* engine = p.paintEngine();
     if (!engine)
         return false;
+    if (engine->type() == kCollectingEngine)
+        return true;
     switch (engine->type()) {
     case QPaintEngine::Pdf:
     case QPaintEngine::Picture:

@@ -255,6 +255,7 @@ QString mapFontFamily(const std::string& faceName, int pitchAndFamily);
 QFont toQFont(const LogFont& lf);
 
 class DC;
+class CollectedFigure;
 
 // The most samples along either side of a picture a surface that writes
 // figures is handed in place of figures that would cost a reader more (a
@@ -769,6 +770,15 @@ private:
     // nothing narrowing its path makes no rings for it.
     bool fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, bool winding,
                             const QRect& bounds, bool usesRop);
+    // A figure (a stroke among what it draws) on a painter that writes
+    // figures, reaching beyond the polygon that narrows the clip path, where
+    // fillCutToNarrowing() does not take it: paintOn() collects what it
+    // draws (CollectedFigure) and paintCutToNarrowing() fills each part of it
+    // cut to the narrowed clip, within the path alone, so that the painter's
+    // level keeps the path. False when the figure drew what is not a fill or
+    // a stroke (it takes the common road).
+    bool cutsToNarrowing(const QRect& bounds) const;
+    bool paintCutToNarrowing(CollectedFigure& figure, const QRect& bounds, bool usesRop);
 };
 
 } // namespace fw

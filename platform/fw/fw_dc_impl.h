@@ -61,6 +61,7 @@
 #include <QBrush>
 #include <QImage>
 #include <QList>
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +72,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -744,6 +746,39 @@ private:
     std::optional<ClipRegion> held_;
 };
 
+// What a figure draws on a painter of its own, as rings of device points
+// and the brush that fills each: a fill as its rings, a stroke as the
+// outline of its pen (width, joins, ends and dashes; a cosmetic pen's on
+// the device), the gaps of a dashed pen in an opaque background besides.
+// The painter takes the device's measures. A figure that draws pictures,
+// text, under a clip, a mix or an opacity of its own, a brush of a pattern
+// under a turn, or more dashes in one stroke than Qt makes (it would draw
+// them solid) is not collected (collected() is false).
+class CollectedFigure {
+public:
+    struct Part {
+        QList<QPolygonF> rings;
+        Qt::FillRule rule = Qt::WindingFill;
+        QBrush brush;
+        QPointF origin;
+        long long elements = 0; // those of the path drawn
+    };
+    explicit CollectedFigure(const QPaintDevice& like);
+    ~CollectedFigure();
+    CollectedFigure(const CollectedFigure&) = delete;
+    CollectedFigure& operator=(const CollectedFigure&) = delete;
+    QPainter& painter();
+    // Ends the painting.
+    bool collected();
+    const std::vector<Part>& parts() const;
+
+private:
+    class Device;
+    class Engine;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<QPainter> painter_;
+};
+
 template <class F>
 void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
 {
@@ -874,6 +909,20 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
         p = &*own;
     } else if (external_) {
         p = external_;
+        if (cutsToNarrowing(bounds)) {
+            // Drawn first on a painter of its own, as it would be here, and
+            // filled cut to the polygon narrowing the clip path: the path
+            // stays held (holdOutsideClip()).
+            CollectedFigure figure(*p->device());
+            QPainter& c = figure.painter();
+            c.setRenderHint(QPainter::Antialiasing, false);
+            c.setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                        : QPainter::CompositionMode_SourceOver);
+            Impl::setupBackground(*this, c);
+            draw(c);
+            if (paintCutToNarrowing(figure, bounds, usesRop))
+                return;
+        }
         if (!holdOutsideClip(bounds, area, near.isEmpty()))
             return;
         p->save();

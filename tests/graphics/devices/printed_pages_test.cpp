@@ -29,6 +29,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -571,10 +572,11 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
     // shows.
     // Then, ANDed, rectangles in a one-pixel pen each under a triangle's
     // path ANDed in, the state saved around it: the same two paths, handed
-    // on again with each triangle and each restore, are written again for
-    // each rectangle reaching beyond its triangle, but once, the triangle
-    // cutting the clip before them (cutting it after them, it had the
-    // document write them once more). XORed, the region held is cut by
+    // on again with each triangle and each restore, stay held, each
+    // rectangle reaching beyond its triangle cutting its fill and its pen's
+    // outline to the triangle (setting the paths again cut by the triangle,
+    // it had the document write them once more for each rectangle). XORed,
+    // the region held is cut by
     // each triangle's area, a region of the triangle's rows (as a path, the
     // whole region was written out again with each triangle, a rectangle
     // at a time: past memory).
@@ -605,7 +607,7 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         {"and", U_RGN_AND},
         {"xor", U_RGN_XOR},
         {"diff", U_RGN_DIFF},
-        {"and, then rectangles under saved triangles", U_RGN_AND, savedTriangles, kTriangles},
+        {"and, then rectangles under saved triangles", U_RGN_AND, savedTriangles},
         {"xor, then rectangles under saved triangles", U_RGN_XOR, savedTriangles},
     };
     QTemporaryDir dir;
@@ -636,8 +638,7 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         if (c.mode == U_RGN_AND) {
             // The two paths' sides and a rectangle's, each written again
             // as the next cuts it (the first twice, the second once), not
-            // the corners of the outline of their intersection; a triangle
-            // besides, before them, for each rectangle beyond its own.
+            // the corners of the outline of their intersection.
             EXPECT_GE(clipSegments, 2 * (kPoints - 1) * (1 + c.rewrites));
             EXPECT_LE(clipSegments, (3 * kPoints + 3 * 8) * (1 + c.rewrites) + c.rewrites * 3 * 8)
                 << clipSegments;
@@ -647,6 +648,116 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
             GTEST_SKIP() << "pdftoppm is not available";
         ASSERT_LE(std::abs(whole.width() - canvas.width()), 1);
         ASSERT_LE(std::abs(whole.height() - canvas.height()), 1);
+        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
+    }
+}
+
+TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePathHeld)
+{
+    // A clip path of kPoints points (a many-sided polygon about the page's
+    // middle, its corners in and out by a few pixels so that none falls
+    // on the last), then kFigures figures of a kind, each under a triangle's
+    // path ANDed in, the state saved around it, each reaching beyond its
+    // triangle with its pen. Each cuts its fill and its pen's outline to
+    // the triangle itself: the document holds the path once, rather than
+    // write its points again for each figure (kFigures times kPoints,
+    // beyond the bound in work and in bytes), and a reader draws what a
+    // direct play shows.
+    // The triangles stand beyond the path as well as inside it.
+    constexpr int kPoints = 12000, kFigures = 1000, kDpi = 100, kSize = 120;
+    struct Case {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> tools;
+        std::function<void(const Append&, int x, int y)> figure;
+    };
+    const Case cases[] = {
+        {"rectangles in a one-pixel pen, filled",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSELECTOBJECT_set(U_LTGRAY_BRUSH));
+             append(U_EMRSELECTOBJECT_set(U_BLACK_PEN));
+         },
+         [](const Append& append, int x, int y) {
+             append(U_EMRRECTANGLE_set(box(x, y, x + kSize, y + kSize)));
+         }},
+        {"ellipses in a pen four units wide, filled",
+         [](const Append& append, EMFHANDLES* eht) {
+             foreign_emf::solid(append, eht, 160, 220, 160);
+             foreign_emf::selectPen(append, eht, U_PS_SOLID, 4, U_RGB(0, 0, 200));
+         },
+         [](const Append& append, int x, int y) {
+             append(U_EMRELLIPSE_set(box(x - 8, y - 8, x + kSize + 8, y + kSize - 10)));
+         }},
+        {"polylines in a one-pixel dotted pen",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+             foreign_emf::selectPen(append, eht, U_PS_DOT, 1, U_RGB(160, 0, 0));
+         },
+         [](const Append& append, int x, int y) {
+             const int h = kSize / 2;
+             const U_POINTL pts[] = {pointl_set(x - 10, y + h), pointl_set(x + h, y - 10),
+                                     pointl_set(x + kSize + 10, y + h),
+                                     pointl_set(x + h, y + kSize + 10), pointl_set(x, y)};
+             append(U_EMRPOLYLINE_set(box(x - 10, y - 10, x + kSize + 10, y + kSize + 10), 5, pts));
+         }},
+        {"polygons in a wide dashed geometric pen, gaps opaque",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSELECTOBJECT_set(U_NULL_BRUSH));
+             append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             selectPen(append, eht,
+                       U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT | U_PS_JOIN_MITER, 7,
+                       U_RGB(0, 0, 160), {24, 12});
+         },
+         [](const Append& append, int x, int y) {
+             const U_POINTL pts[] = {pointl_set(x - 6, y + 4), pointl_set(x + kSize + 6, y + 20),
+                                     pointl_set(x + 20, y + kSize + 6)};
+             append(U_EMRPOLYGON_set(box(x - 6, y + 4, x + kSize + 6, y + kSize + 6), 3, pts));
+         }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                std::vector<U_POINTL> round;
+                for (int i = 0; i < kPoints; ++i) {
+                    const double a = 2 * M_PI * i / kPoints, r = 460 - 3 * (i % 2);
+                    round.push_back(pointl_set(500 + int(std::lround(r * std::cos(a))),
+                                               500 + int(std::lround(r * std::sin(a)))));
+                }
+                append(U_EMRBEGINPATH_set());
+                append(U_EMRPOLYGON_set(box(40, 40, 960, 960), kPoints, round.data()));
+                append(U_EMRENDPATH_set());
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                c.tools(append, eht);
+                for (int i = 0; i < kFigures; ++i) {
+                    const int x = 40 + (i * 97) % 800, y = 40 + (i * 61) % 801;
+                    const U_POINTL triangle[] = {pointl_set(x, y),
+                                                 pointl_set(x + kSize, y + kSize / 5),
+                                                 pointl_set(x + kSize / 3, y + kSize)};
+                    append(U_EMRSAVEDC_set());
+                    append(U_EMRBEGINPATH_set());
+                    append(U_EMRPOLYGON_set(box(x, y, x + kSize, y + kSize), 3, triangle));
+                    append(U_EMRENDPATH_set());
+                    append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                    c.figure(append, x, y);
+                    append(U_EMRRESTOREDC_set(-1));
+                }
+            });
+        QSize canvas;
+        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+        const QByteArray pdf = printedWithinBound(bytes, emf, kDpi, pdfFile, canvas);
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        int clipSegments = 0;
+        for (const QByteArray& content : pdfcontent::streams(pdf))
+            for (const pdfcontent::Path& p : pdfcontent::paths(content))
+                if (p.paint == "n")
+                    clipSegments += p.segments;
+        EXPECT_LE(clipSegments, 2 * kPoints) << clipSegments;
+        const QImage whole = rendered(pdfFile, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
         expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
     }
 }
