@@ -828,6 +828,14 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
             sink_(area);
         return;
     }
+    // A figure whose reach misses the visible area changes no pixel: the
+    // painter is not given it (it would flatten its curves all the same).
+    const int margin =
+        reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
+    if ((bounds.normalized().adjusted(-margin - 2, -margin - 2, margin + 2, margin + 2) &
+         Impl::visibleArea(*this))
+            .isEmpty())
+        return;
     // Qt carries out the mix modes correctly only for solid colours. A
     // figure that fills with a hatch or pattern brush under another mix
     // mode is first drawn in copy mode into a transparent layer; each pixel
@@ -866,8 +874,6 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     // row at a time (turned) would otherwise take the clip's rectangles as
     // far as a wide pen reaches, with every row.
     const bool holdsRegion = this->holdsRegion();
-    const int margin =
-        reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
     QRegion near;
     std::optional<NearClip> nearClip;
     if (holdsRegion) {
