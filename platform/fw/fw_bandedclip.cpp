@@ -232,6 +232,48 @@ BandedClip BandedClip::combined(const QRegion& other, int op) const
     return result;
 }
 
+BandedClip BandedClip::cutTo(const QRect& r) const
+{
+    if (r.contains(bounds_) || isEmpty())
+        return *this;
+    std::vector<NodeRef> nodes;
+    drawingWork += std::ssize(nodes_);
+    for (const NodeRef& node : nodes_) {
+        if (r.contains(node->bounds)) {
+            nodes.push_back(node);
+            continue;
+        }
+        if (!r.intersects(node->bounds))
+            continue;
+        std::vector<ChunkRef> chunks;
+        drawingWork += std::ssize(node->chunks);
+        for (const ChunkRef& chunk : node->chunks) {
+            if (r.contains(chunk->bounds)) {
+                chunks.push_back(chunk);
+                continue;
+            }
+            if (!r.intersects(chunk->bounds))
+                continue;
+            std::vector<QRect> cut;
+            for (const QRect& q : chunk->rects)
+                if (const QRect c = q & r; !c.isEmpty())
+                    cut.push_back(c);
+            drawingWork += std::ssize(chunk->rects);
+            if (cut.empty())
+                continue;
+            // Cut to the same columns, bands alike above one another stay
+            // apart: the rectangles are the same either way.
+            chunksOf(cut.data(), cut.data() + cut.size(), block_, chunks);
+        }
+        if (!chunks.empty())
+            nodesOf(chunks, block_, nodes);
+    }
+    BandedClip result;
+    result.block_ = block_;
+    result.setNodes(std::move(nodes));
+    return result;
+}
+
 QRegion regionWithin(const BandedClip& clip, const QRect& area)
 {
     if (area.isEmpty() || clip.isEmpty())

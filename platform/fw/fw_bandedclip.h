@@ -58,6 +58,12 @@ public:
     // rows come out as they were, this clip itself is given.
     BandedClip combined(const QRegion& other, int op) const;
 
+    // This clip within r: the nodes and chunks inside r shared, those
+    // reaching beyond it cut (their rectangles counted), those outside it
+    // left out. A clip of a surface's work area handed to the surface
+    // costs the chunks that reach beyond the surface, not the clip.
+    BandedClip cutTo(const QRect& r) const;
+
     // Whether both hold the same blocks (a clip given back as it stood).
     bool sameBlocks(const BandedClip& other) const { return nodes_ == other.nodes_; }
 

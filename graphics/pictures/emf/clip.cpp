@@ -668,10 +668,10 @@ void Player::applyClip()
         // region can have taken their place).
         r = handedClip_->cut;
     } else {
-        // A clip in chunks within the surface handed on as it stands (its
-        // chunks shared).
-        if (clip_->banded() && outer.boundingRect().contains(clip_->boundingRect()))
-            r = *clip_;
+        // A clip in chunks handed on as it stands within the surface (its
+        // chunks shared), those reaching beyond it cut.
+        if (const fw::BandedClip* banded = clip_->banded())
+            r = fw::ClipRegion(banded->cutTo(outer.boundingRect()));
         else
             r = fw::regionWithin(*clip_, outer.boundingRect());
         handedClip_ = HandedClip{*clip_, outer.boundingRect(), r};

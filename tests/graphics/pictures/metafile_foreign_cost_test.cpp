@@ -1617,8 +1617,12 @@ TEST(ForeignMetafileCost, FiguresAfterAClipChangedBetweenThemReadItsRowsAlone)
         SCOPED_TRACE(c.name);
         const auto file = [&](bool clipped) {
             return metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
-                if (clipped)
+                if (clipped) {
                     selectFrameClip(a, true);
+                    // A square beside the frame: the clip reaches beyond the
+                    // surface, which is handed the part on it.
+                    combineClipWith(a, kFrameSide + 10, 10, kFrameSide + 16, 16, U_RGN_OR);
+                }
                 c.setup(a, eht);
                 for (int i = 0; i < kCells * kCells; ++i) {
                     if (const QRect q = square(i); clipped)

@@ -550,7 +550,8 @@ TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
     // pixels, the same rectangles inside random areas, the same counts on
     // random rows and a pixel held exactly where the region holds it; a
     // small square changing the clip costs its rows and the blocks' handles,
-    // not a copy of the clip.
+    // not a copy of the clip. Cut to a rectangle, it holds the region's
+    // rectangles within it.
     const QSize size(700, 600);
     std::mt19937 random(11);
     const auto randomRect = [&](int most) {
@@ -558,6 +559,8 @@ TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
         return QRect(int(random() % unsigned(size.width() + 40)) - 20,
                      int(random() % unsigned(size.height() + 40)) - 20, w, h);
     };
+    // The rectangles clips are cut to, apart from the steps' own.
+    std::mt19937 cuts(13);
     std::vector<QRegion> regions = cursorRegions(size);
     for (int i = 0; i < 2; ++i) {
         QRegion scattered;
@@ -619,6 +622,18 @@ TEST(DcClipCost, AClipHeldInChunksCombinesAndReadsAsTheRegionDoes)
                 const QPoint p = area.topLeft();
                 EXPECT_EQ(fw::regionHolds(clip, p), reference.contains(p));
             }
+            // Cut to a rectangle (as to a surface smaller than the clip):
+            // the region's rectangles within it, read alike.
+            const QRect within(int(cuts() % 200) - 20, int(cuts() % 200) - 20,
+                               1 + int(cuts() % (step % 2 ? 690u : 120u)),
+                               1 + int(cuts() % (step % 2 ? 690u : 120u)));
+            const fw::BandedClip cut = clip.cutTo(within);
+            const QRegion kept = reference & within;
+            ASSERT_TRUE((cut.toRegion() ^ kept).isEmpty()) << "step " << step;
+            EXPECT_EQ(cut.boundingRect(), kept.boundingRect());
+            EXPECT_EQ(cut.isEmpty(), kept.isEmpty());
+            const QRect area = within.adjusted(-5, 10, 30, -10);
+            EXPECT_TRUE((fw::regionWithin(cut, area) ^ (kept & area)).isEmpty());
         }
     }
 }
