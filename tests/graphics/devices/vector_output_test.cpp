@@ -22,16 +22,19 @@ extern "C" {
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -1419,43 +1422,93 @@ QByteArray recordingOn(const QString& emf, QSize canvas, const QTemporaryDir& di
 // pixels, strays from a third by less than the rounding's margin, so they
 // give the seed's pixels on either canvas. A seed is taken by the first
 // family its name holds.
-TEST(VectorOutput, RecordingsOfClipPathsAndDashesHoldNumbersEveryPlayerTakes)
+namespace {
+
+// The seeds of clip paths and dashes and the canvases their recordings
+// give their pixels exactly on (a seed taken by the first family its name
+// holds; each family has seeds).
+struct RecordedSeed {
+    QString seed;
+    std::vector<QSize> exactOn;
+};
+
+const std::vector<QSize> kRecordingCanvases = {QSize(2000, 2000), QSize(2000, 1500)};
+
+std::vector<RecordedSeed> recordedSeeds()
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     struct Family {
         const char* part;
         std::vector<QSize> exactOn;
     };
-    const std::vector<QSize> both = {QSize(2000, 2000), QSize(2000, 1500)};
-    const Family families[] = {
-        {"clip_path", both}, {"far_below_a_pixel", both}, {"dash", {QSize(2000, 2000)}}};
-    std::vector<QString> taken;
+    const Family families[] = {{"clip_path", kRecordingCanvases},
+                               {"far_below_a_pixel", kRecordingCanvases},
+                               {"dash", {QSize(2000, 2000)}}};
+    std::vector<RecordedSeed> seeds;
     for (const Family& family : families) {
-        const std::vector<QString> seeds = seedsNamed(QString::fromLatin1(family.part));
-        ASSERT_FALSE(seeds.empty());
-        for (const QString& seed : seeds) {
-            if (std::find(taken.begin(), taken.end(), seed) != taken.end())
-                continue;
-            taken.push_back(seed);
-            SCOPED_TRACE(seed.toStdString());
-            const QByteArray input = readFile(seed);
-            for (const QSize canvas : both) {
-                SCOPED_TRACE(canvas.height());
-                const QByteArray back = recordingOn(seed, canvas, dir);
-                expectNumbersBound(numbersOf(back, canvas.width()));
-                const QImage played = directPlay(back.toStdString(), canvas);
-                const QImage direct = directPlay(input.toStdString(), canvas);
-                if (std::find(family.exactOn.begin(), family.exactOn.end(), canvas) !=
-                    family.exactOn.end()) {
-                    EXPECT_EQ(differingPixels(played, direct), 0);
-                } else {
-                    expectInkNear(played, direct);
-                }
-            }
+        const std::vector<QString> named = seedsNamed(QString::fromLatin1(family.part));
+        if (named.empty())
+            ADD_FAILURE() << "no seed holds " << family.part;
+        for (const QString& seed : named)
+            if (std::none_of(seeds.begin(), seeds.end(),
+                             [&](const RecordedSeed& s) { return s.seed == seed; }))
+                seeds.push_back({seed, family.exactOn});
+    }
+    return seeds;
+}
+
+// The seed's file name in the test's listing.
+void PrintTo(const RecordedSeed& s, std::ostream* os)
+{
+    *os << QFileInfo(s.seed).fileName().toStdString();
+}
+
+class RecordingOfASeed : public ::testing::TestWithParam<RecordedSeed> {};
+
+} // namespace
+
+// Each seed of clip paths and dashes recorded on canvases of 2000 pixels
+// (a test a seed): every coordinate, extent and pen width the recording
+// holds, times its largest extent, fits 32 bits, and each number written
+// finer than a pixel fits the 27 bits of a coordinate (only what the file
+// itself draws past that in whole pixels goes as it stands). Played on its
+// own canvas, the recording gives the pixels of the seed played there: the
+// clip paths on either canvas; the dashes where the canvas maps the seed's
+// lengths onto the recording's finest step (on the other, a long stroke's
+// dashes drift by the rounding of their lengths, and only their ink is
+// compared). Dashes thousands to the pixel, which no step holds, are
+// written scaled up in proportion (a third of the period inked) to a
+// period under a pixel that the step holds exactly: their ink along the
+// stroke, rounded to whole pixels, strays from a third by less than the
+// rounding's margin, so they give the seed's pixels on either canvas.
+TEST_P(RecordingOfASeed, HoldsNumbersEveryPlayerTakes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RecordedSeed& seed = GetParam();
+    const QByteArray input = readFile(seed.seed);
+    for (const QSize canvas : kRecordingCanvases) {
+        SCOPED_TRACE(canvas.height());
+        const QByteArray back = recordingOn(seed.seed, canvas, dir);
+        expectNumbersBound(numbersOf(back, canvas.width()));
+        const QImage played = directPlay(back.toStdString(), canvas);
+        const QImage direct = directPlay(input.toStdString(), canvas);
+        if (std::find(seed.exactOn.begin(), seed.exactOn.end(), canvas) != seed.exactOn.end()) {
+            EXPECT_EQ(differingPixels(played, direct), 0);
+        } else {
+            expectInkNear(played, direct);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClipPathsAndDashes, RecordingOfASeed, ::testing::ValuesIn(recordedSeeds()),
+                         [](const ::testing::TestParamInfo<RecordedSeed>& info) {
+                             std::string name =
+                                 QFileInfo(info.param.seed).completeBaseName().toStdString();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 namespace {
 
