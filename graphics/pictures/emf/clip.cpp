@@ -521,6 +521,20 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     }
 }
 
+void Player::carryHandedClip(const fw::ClipRegion& next, const QRegion& r, int op)
+{
+    if (!handedClip_ || !clip_ || !handedClip_->from.sameAs(*clip_))
+        return;
+    const QRegion outer = surface();
+    if (outer.rectCount() != 1 || handedClip_->within != outer.boundingRect())
+        return;
+    const QRegion within = r & handedClip_->within;
+    fw::drawingWork += r.rectCount() + within.rectCount();
+    const fw::ClipRegion& cut = handedClip_->cut;
+    const fw::BandedClip base = cut.banded() ? *cut.banded() : fw::BandedClip(cut.whole());
+    handedClip_ = HandedClip{next, handedClip_->within, fw::ClipRegion(base.combined(within, op))};
+}
+
 void Player::flushClip()
 {
     if (!pendingClip_)
@@ -534,9 +548,10 @@ void Player::flushClip()
     const QRegion gathered = unionWithin(pending.rects, workArea());
     const QRect rows = gathered.boundingRect() & workArea();
     const int op = pending.mode == U_RGN_OR ? fw::RGN_OR : fw::RGN_DIFF;
-    if (auto byRows = combinedByRows(*clip_, gathered, op, workArea()))
+    if (auto byRows = combinedByRows(*clip_, gathered, op, workArea())) {
+        carryHandedClip(*byRows, gathered, op);
         clip_ = std::move(*byRows);
-    else
+    } else
         clip_ = cutTo(fw::regionCombined(clip_->whole(), gathered, op), QRegion(workArea()));
     fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
     applyClip();
@@ -591,6 +606,7 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
             const QRect rows = r.boundingRect() & workArea();
             fw::drawingClipRects +=
                 r.rectCount() + rows.height() + fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
+            carryHandedClip(*byRows, r, op);
             clip_ = std::move(*byRows);
             fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
             applyClip();

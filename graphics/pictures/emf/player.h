@@ -515,6 +515,12 @@ private:
         fw::ClipRegion cut;
     };
     std::optional<HandedClip> handedClip_;
+    // Before clip_ becomes next, combined with r by op (its rows): where
+    // the clip handed last was cut from clip_, the same combination of that
+    // cut with r within the surface is handed next (cutting commutes with
+    // OR, XOR and DIFF), so that a clip reaching beyond the surface in
+    // every row is not cut again whole after each change.
+    void carryHandedClip(const fw::ClipRegion& next, const QRegion& r, int op);
     // On a surface that writes figures, a clip that a path took part in:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).

@@ -1692,3 +1692,48 @@ TEST(ForeignMetafileCost, AClipRestoredAndCutOrReplacedReadsTheRowsItChanges)
         EXPECT_EQ(played.img, expected);
     }
 }
+
+TEST(ForeignMetafileCost, AClipMovedPartlyOffTheSurfaceIsHandedOnByTheRowsEachChangeReaches)
+{
+    // The checkerboard moved a sixth of the frame to the right, so that
+    // every row of the clip reaches beyond the surface, then 200 times a
+    // new square ORed in and three pixels set in and beside it: the surface
+    // is handed the clip cut to it once, and after each change that cut
+    // combined with the square alone (cut again whole after each: 189 M
+    // work, the bound about 53 M; 40 times the bound on 300 x 300 in a
+    // campaign's input).
+    constexpr int kTimes = 200, kMoved = kFrameSide / 6;
+    const QSize frame(kFrameSide, kFrameSide);
+    const QImage clipPixels = checkerboardPixels();
+    const auto place = [](int i) {
+        return QPoint((i * 379) % (kFrameSide - 40) + 20, (i * 613) % (kFrameSide - 40) + 20);
+    };
+    const QPoint beside[] = {QPoint(0, 0), QPoint(1, 2), QPoint(4, 1)};
+    const std::string bytes = metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
+        selectFrameClip(a, true);
+        a(U_EMROFFSETCLIPRGN_set(pointl_set(kMoved, 0)));
+        for (int i = 0; i < kTimes; ++i) {
+            const QPoint p = place(i);
+            combineClipWith(a, p.x(), p.y(), p.x() + 3, p.y() + 3, U_RGN_OR);
+            for (const QPoint d : beside)
+                a(U_EMRSETPIXELV_set(pointl_set(p.x() + d.x(), p.y() + d.y()),
+                                     U_RGB(i % 256, 40, 160)));
+        }
+    });
+    const Play played = playedWithinBound(bytes, "records");
+    QImage expected(frame, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    const auto heldAfter = [&](QPoint q, int upTo) {
+        if (q.x() >= kMoved && (clipPixels.pixel(q - QPoint(kMoved, 0)) & 0xFFFFFFu) == 0)
+            return true;
+        for (int j = 0; j < upTo; ++j)
+            if (QRect(place(j), QSize(3, 3)).contains(q))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < kTimes; ++i)
+        for (const QPoint d : beside)
+            if (const QPoint q = place(i) + d; heldAfter(q, i + 1))
+                expected.setPixelColor(q, QColor(i % 256, 40, 160));
+    EXPECT_EQ(played.img.convertToFormat(QImage::Format_RGB32), expected);
+}
