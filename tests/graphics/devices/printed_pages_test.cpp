@@ -230,6 +230,18 @@ QByteArray printedWithinBound(const std::string& bytes, const QString& emf, int 
     return pdf;
 }
 
+// The sides of the clip paths a document's pages hold (the paths only
+// used as a clip).
+long long clipSidesOf(const QByteArray& pdf)
+{
+    long long sides = 0;
+    for (const QByteArray& content : pdfcontent::streams(pdf))
+        for (const pdfcontent::Path& p : pdfcontent::paths(content))
+            if (p.paint == "n")
+                sides += p.segments;
+    return sides;
+}
+
 // The rectangles of the checkerboard on a canvas, its stripes taken to
 // the canvas's pixels.
 int clipRectangles(int period, QSize canvas)
@@ -362,11 +374,7 @@ TEST(PrintedPages, ADocumentWritesARegionAtMostTwiceWhateverTheFiguresUnderIt)
             // written so stay fewer than the region's own, then the
             // region once: never more than twice its rectangles, however
             // many figures there are (a rectangle four sides).
-            long long clipSides = 0;
-            for (const QByteArray& content : pdfcontent::streams(pdf))
-                for (const pdfcontent::Path& p : pdfcontent::paths(content))
-                    if (p.paint == "n")
-                        clipSides += p.segments;
+            const long long clipSides = clipSidesOf(pdf);
             EXPECT_LE(clipSides, 2 * 4 * rectangles);
         }
     }
@@ -407,11 +415,7 @@ TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const int rectangles = clipRectangles(kFine, canvas);
     EXPECT_GT(rectangles, 15000);
-    long long clipSides = 0;
-    for (const QByteArray& content : pdfcontent::streams(pdf))
-        for (const pdfcontent::Path& p : pdfcontent::paths(content))
-            if (p.paint == "n")
-                clipSides += p.segments;
+    const long long clipSides = clipSidesOf(pdf);
     EXPECT_LE(clipSides, 4 * 4 * rectangles);
     const QImage whole = rendered(pdfFile, kDpi, dir.path());
     if (whole.isNull())
@@ -630,11 +634,7 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
         const QByteArray pdf = printedWithinBound(bytes, emf, kDpi, pdfFile, canvas);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
-        int clipSegments = 0;
-        for (const QByteArray& content : pdfcontent::streams(pdf))
-            for (const pdfcontent::Path& p : pdfcontent::paths(content))
-                if (p.paint == "n")
-                    clipSegments += p.segments;
+        const long long clipSegments = clipSidesOf(pdf);
         if (c.mode == U_RGN_AND) {
             // The two paths' sides and a rectangle's, each written again
             // as the next cuts it (the first twice, the second once), not
@@ -749,11 +749,7 @@ TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePat
         const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
         const QByteArray pdf = printedWithinBound(bytes, emf, kDpi, pdfFile, canvas);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
-        int clipSegments = 0;
-        for (const QByteArray& content : pdfcontent::streams(pdf))
-            for (const pdfcontent::Path& p : pdfcontent::paths(content))
-                if (p.paint == "n")
-                    clipSegments += p.segments;
+        const long long clipSegments = clipSidesOf(pdf);
         EXPECT_LE(clipSegments, 2 * kPoints) << clipSegments;
         const QImage whole = rendered(pdfFile, kDpi, dir.path());
         if (whole.isNull())
