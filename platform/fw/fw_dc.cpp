@@ -55,6 +55,54 @@ long long rectsOnRows(const QRegion& region, int top, int bottom)
     return last - first;
 }
 
+std::optional<QPainterPath> rowChangesPath(const QRegion& region)
+{
+    const int most = region.rectCount();
+    if (most < 2)
+        return std::nullopt;
+    const int bottom = region.boundingRect().bottom() + 1;
+    // The spans of the row above as the x at which they begin and end, in
+    // order; the spans by which a band differs from it are the edges of
+    // the two that do not coincide.
+    std::vector<int> above;
+    std::vector<int> band;
+    std::vector<int> changes;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    int rects = 0;
+    const auto changeTo = [&](int y) {
+        changes.clear();
+        std::set_symmetric_difference(above.begin(), above.end(), band.begin(), band.end(),
+                                      std::back_inserter(changes));
+        rects += int(changes.size() / 2);
+        if (rects >= most)
+            return false;
+        for (std::size_t i = 0; i + 1 < changes.size(); i += 2)
+            path.addRect(QRectF(changes[i], y, changes[i + 1] - changes[i], bottom - y));
+        above.swap(band);
+        return true;
+    };
+    int below = region.begin()->top();
+    for (const QRect* r = region.begin(); r != region.end();) {
+        const int top = r->top();
+        if (top > below) {
+            // Rows between two bands: none of them in the region.
+            band.clear();
+            if (!changeTo(below))
+                return std::nullopt;
+        }
+        band.clear();
+        for (; r != region.end() && r->top() == top; ++r) {
+            band.push_back(r->left());
+            band.push_back(r->right() + 1);
+        }
+        below = (r - 1)->bottom() + 1;
+        if (!changeTo(top))
+            return std::nullopt;
+    }
+    return path;
+}
+
 long long handedClipWork(const QPainter& p, const QRegion& region)
 {
     long long work = region.rectCount();
@@ -337,6 +385,16 @@ std::vector<QRegion> clipParts(const QRegion& region)
     return parts;
 }
 
+void DC::Impl::handRegion(QPainter& p, const QRegion& region)
+{
+    if (drawsFigures(p))
+        if (std::optional<QPainterPath> path = rowChangesPath(region)) {
+            p.setClipPath(*path, Qt::ReplaceClip);
+            return;
+        }
+    p.setClipRegion(region, Qt::ReplaceClip);
+}
+
 std::optional<QRegion> DC::regionLent(const QRect& around)
 {
     // Held already, or cut by a text's rectangle (holdOutsideClip()).
@@ -420,7 +478,7 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area, bool holdRegion
                 regionCutHeld_
                     ? regionAnd(*region_, QRegion(*regionNarrowing_ & QRect(QPoint(0, 0), size_)))
                     : region_->whole() & QRect(QPoint(0, 0), size_);
-            p->setClipRegion(held, Qt::ReplaceClip);
+            Impl::handRegion(*p, held);
             drawingWork += held.rectCount();
         }
         pathClipHeld_ = true;
@@ -445,7 +503,7 @@ void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QR
         // writes figures takes a region as a path, of any size.
         if (clipSpans(near) <= kMostClipSpans || Impl::drawsFigures(p)) {
             drawingWork += handedClipWork(p, near);
-            p.setClipRegion(near, Qt::ReplaceClip);
+            Impl::handRegion(p, near);
         }
     } else if (clipCuts)
         p.setClipRect(*clip_, Qt::ReplaceClip);

@@ -286,6 +286,13 @@ void resetDrawingTally();
 // halving (the rectangles themselves are not visited).
 long long rectsOnRows(const QRegion& region, int top, int bottom);
 
+// A banded region as a path filled even-odd: a rectangle for each span by
+// which a band differs from the row above it, reaching from there to the
+// region's last row (a pixel is within the region when an odd number of
+// them cover it). A checkerboard takes a rectangle a band this way. None
+// when that takes as many rectangles as the region's own.
+std::optional<QPainterPath> rowChangesPath(const QRegion& region);
+
 // How DC::mixImage() puts a picture's pixels onto the surface: composed by
 // their alpha (premultiplied ARGB) over what is there, or combined bit by
 // bit with it (source S, destination D): S & D, S | D, S ^ D, ~S | D,

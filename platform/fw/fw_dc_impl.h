@@ -366,6 +366,13 @@ struct DC::Impl {
     // (Qt leaves the gaps of a pen's hatch open).
     static QPen qpenOn(const DC& dc);
 
+    // How far the context's pen can ink beyond a figure's bounds (a mitred
+    // join), in whole pixels and held far within what a rectangle takes.
+    static int penMargin(const DC& dc)
+    {
+        return int(std::min(penReach(widthOf(dc.pen_), dc.miterLimit_), 1e6));
+    }
+
     // The area a figure can change: the surface, cut to the clip.
     static QRect visibleArea(const DC& dc)
     {
@@ -509,6 +516,10 @@ struct DC::Impl {
     // document): there a one-pixel line is drawn as one line, not as the
     // dots of its pixels.
     static bool drawsFigures(const QPainter& p);
+    // Hands a painter a clip region: one that writes figures takes it as
+    // the changes between its rows where they are fewer (rowChangesPath();
+    // a document writes each rectangle it is given), the others as it is.
+    static void handRegion(QPainter& p, const QRegion& region);
 
     // A one-pixel polyline as one line through the centres of its pixels,
     // one device unit wide, with the pen's dashes counted in pixels along the
@@ -787,7 +798,7 @@ void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
         measureFigure(bounds);
         // The figure within its bounds and as far as its pen reaches
         // beyond them (a mitred join), on the visible area.
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) + 2;
+        const int margin = Impl::penMargin(*this) + 2;
         const NearClip near(*this, bounds.normalized().adjusted(-margin, -margin, margin, margin) &
                                        Impl::visibleArea(*this));
         paintCut(usesRop, [&](QPainter& p) { draw(p, road); });
@@ -830,8 +841,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
     }
     // A figure whose reach misses the visible area changes no pixel: the
     // painter is not given it (it would flatten its curves all the same).
-    const int margin =
-        reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
+    const int margin = reach == Reach::Pen ? Impl::penMargin(*this) : 0;
     if ((bounds.normalized().adjusted(-margin - 2, -margin - 2, margin + 2, margin + 2) &
          Impl::visibleArea(*this))
             .isEmpty())

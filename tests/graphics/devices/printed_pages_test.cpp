@@ -423,6 +423,49 @@ TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
     expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
 }
 
+TEST(PrintedPages, ARegionOfRowsAlikeIsWrittenByTheirChanges)
+{
+    // The checkerboard of ARegionChangedBetweenSmallFigures..., and 200
+    // times a small square ORed into it, then a rectangle over half the
+    // page: each figure was handed the rectangles of the region on half the
+    // page, 8 M sides in all (100 copies of the region). A band of a
+    // checkerboard is the one above it turned over: written as the changes
+    // between its rows, each figure's clip takes the cells of its first
+    // band and a rectangle or two for each band below (0.28 M sides in
+    // all, fewer than four copies of the region). A reader draws what a
+    // direct play shows.
+    constexpr int kDpi = 100, kFine = 10;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string bytes =
+        foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+            checkerboard(append, kFine);
+            append(selectobject_set(U_NULL_PEN, eht));
+            foreign_emf::solid(append, eht, 0, 128, 0);
+            for (int i = 0; i < kFigures; ++i) {
+                const int x = (i * 97) % (kSide - 60), y = (i * 61) % (kSide - 60);
+                U_RECTL square = box(x + 20, y + 20, x + 26, y + 26);
+                PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
+                append(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
+                std::free(rd);
+                const int top = i % 2 ? 0 : kSide / 2;
+                append(U_EMRRECTANGLE_set(box(i % 7, top, kSide - i % 5, top + kSide / 2)));
+            }
+        });
+    QSize canvas;
+    const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+    const QByteArray pdf =
+        printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), kDpi, pdfFile, canvas);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const int rectangles = clipRectangles(kFine, canvas);
+    EXPECT_GT(rectangles, 15000);
+    EXPECT_LE(clipSidesOf(pdf), 4 * 4 * rectangles);
+    const QImage whole = rendered(pdfFile, kDpi, dir.path());
+    if (whole.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
+}
+
 TEST(PrintedPages, APageUnderARegionShowsWhatADirectPlayShows)
 {
     // Each kind of figure under the checkerboard printed at 100 dots per

@@ -509,6 +509,62 @@ TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
         }
 }
 
+TEST(DcClipCost, ARegionWrittenAsTheChangesBetweenItsRowsHoldsItsPixels)
+{
+    // As a document takes a region: the rectangles by which each band
+    // differs from the row above, filled even-odd, where they are fewer
+    // than the region's own. A checkerboard takes the cells of its first
+    // band and one rectangle for each band below; rows alike but for a few
+    // squares (as when squares are ORed into it) a few more; rows of
+    // scattered dots, a single band, or bands apart from each other
+    // (each is left again below it) would take as many as the region and
+    // are handed on as they are.
+    const QSize size(240, 180);
+    QRegion dots;
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i)
+        dots += QRect(int(random() % 240u), int(random() % 180u), 1, 1);
+    QRegion squared = stripes(size, 12, true) ^ stripes(size, 12, false);
+    for (int i = 0; i < 20; ++i)
+        squared += QRect(int(random() % 220u), int(random() % 160u), 7, 5);
+    struct Case {
+        const char* name;
+        QRegion region;
+        std::optional<int> mostRects; // none: handed on as it is
+    };
+    std::vector<Case> cases = {
+        {"checkerboard", stripes(size, 24, true) ^ stripes(size, 24, false), 10 + 14},
+        {"checkerboard with squares ORed in", squared, 300},
+        {"scattered dots", dots, std::nullopt},
+        {"one band of stripes", stripes(size, 2, true), std::nullopt},
+    };
+    const std::vector<QRegion> others = cursorRegions(size);
+    cases.push_back({"zig-zag clip path", others[0], 2 * others[0].rectCount()});
+    cases.push_back({"bands with gaps between them", others.back(), std::nullopt});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QPainterPath> path = fw::rowChangesPath(c.region);
+        ASSERT_EQ(path.has_value(), c.mostRects.has_value());
+        if (!path)
+            continue;
+        int rects = 0;
+        for (int i = 0; i < path->elementCount(); ++i)
+            rects += path->elementAt(i).isMoveTo();
+        EXPECT_LT(rects, c.region.rectCount());
+        EXPECT_LE(rects, *c.mostRects);
+        QImage filled(size + QSize(10, 10), QImage::Format_RGB32);
+        filled.fill(Qt::white);
+        QPainter p(&filled);
+        p.fillPath(*path, Qt::black);
+        p.end();
+        long long wrong = 0;
+        for (int y = 0; y < filled.height(); ++y)
+            for (int x = 0; x < filled.width(); ++x)
+                wrong += (filled.pixel(x, y) == qRgb(0, 0, 0)) != c.region.contains(QPoint(x, y));
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
 {
     // Rows drained as a mask drains them: down the surface, then up it,
