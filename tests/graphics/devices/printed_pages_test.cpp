@@ -425,16 +425,18 @@ TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
 
 TEST(PrintedPages, ARegionOfRowsAlikeIsWrittenByTheirChanges)
 {
-    // The checkerboard of ARegionChangedBetweenSmallFigures..., and 200
+    // The checkerboard of ARegionChangedBetweenSmallFigures..., and 60
     // times a small square ORed into it, then a rectangle over half the
     // page: each figure was handed the rectangles of the region on half the
-    // page, 8 M sides in all (100 copies of the region). A band of a
-    // checkerboard is the one above it turned over: written as the changes
-    // between its rows, each figure's clip takes the cells of its first
-    // band and a rectangle or two for each band below (0.28 M sides in
-    // all, fewer than four copies of the region). A reader draws what a
+    // page, a copy of the region every two figures (with 200 such figures
+    // 14.6 M sides, 40 MB, and 19.5 s for a reader to draw the page). A
+    // band of a checkerboard is the one above it turned over: written as
+    // the changes between its rows, each figure's clip takes the cells of
+    // its first band and a rectangle or two for each band below (with 200
+    // figures 0.28 M sides, 0.66 MB, 12.4 s for the reader), all of them
+    // fewer sides than four copies of the region. A reader draws what a
     // direct play shows.
-    constexpr int kDpi = 100, kFine = 10;
+    constexpr int kDpi = 100, kFine = 10, kLarge = 60;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string bytes =
@@ -442,7 +444,7 @@ TEST(PrintedPages, ARegionOfRowsAlikeIsWrittenByTheirChanges)
             checkerboard(append, kFine);
             append(selectobject_set(U_NULL_PEN, eht));
             foreign_emf::solid(append, eht, 0, 128, 0);
-            for (int i = 0; i < kFigures; ++i) {
+            for (int i = 0; i < kLarge; ++i) {
                 const int x = (i * 97) % (kSide - 60), y = (i * 61) % (kSide - 60);
                 U_RECTL square = box(x + 20, y + 20, x + 26, y + 26);
                 PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
