@@ -380,32 +380,31 @@ TEST(PrintedPages, ADocumentWritesARegionAtMostTwiceWhateverTheFiguresUnderIt)
     }
 }
 
-TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
+// The checkerboard of 100 stripes each way (some 20 000 rectangles on a
+// page at 100 dpi), then `figures` times a small square ORed into it and a
+// rectangle (`figure` of the count and the square's corner): the region
+// changes before every figure. Printed within the bound, the clip paths'
+// sides held to `sidesPerRectangle` times the region's rectangles, and the
+// page as a reader draws it against a direct play.
+void expectSquaresOredBeforeEachFigure(int figures,
+                                       const std::function<void(const Append&, EMFHANDLES*)>& select,
+                                       const std::function<U_RECTL(int, int, int)>& figure,
+                                       int sidesPerRectangle)
 {
-    // A checkerboard of 100 stripes each way (some 20 000 rectangles on
-    // the page), and 200 times a small square ORed into it, then a filled
-    // rectangle in a one-pixel pen over the square: the region changes
-    // before every figure. Written whole after each change, the region
-    // filled the document with 200 copies of itself (28.4 M sides, 78 MB
-    // of PDF; a finer region on a page at 300 dpi ran past memory); each
-    // figure takes the region's rectangles near it instead (0.18 M sides
-    // here), fewer than four copies of the region in all, and a reader
-    // draws what a direct play shows.
     constexpr int kDpi = 100, kFine = 10;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string bytes =
         foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
             checkerboard(append, kFine);
-            foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
-            foreign_emf::solid(append, eht, 255, 0, 0);
-            for (int i = 0; i < kFigures; ++i) {
+            select(append, eht);
+            for (int i = 0; i < figures; ++i) {
                 const int x = (i * 97) % (kSide - 60), y = (i * 61) % (kSide - 60);
                 U_RECTL square = box(x + 20, y + 20, x + 26, y + 26);
                 PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
                 append(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
                 std::free(rd);
-                append(U_EMRRECTANGLE_set(box(x, y, x + 46, y + 46)));
+                append(U_EMRRECTANGLE_set(figure(i, x, y)));
             }
         });
     QSize canvas;
@@ -415,18 +414,33 @@ TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const int rectangles = clipRectangles(kFine, canvas);
     EXPECT_GT(rectangles, 15000);
-    const long long clipSides = clipSidesOf(pdf);
-    EXPECT_LE(clipSides, 4 * 4 * rectangles);
+    EXPECT_LE(clipSidesOf(pdf), static_cast<long long>(sidesPerRectangle) * rectangles);
     const QImage whole = rendered(pdfFile, kDpi, dir.path());
     if (whole.isNull())
         GTEST_SKIP() << "pdftoppm is not available";
     expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
 }
 
+TEST(PrintedPages, ARegionChangedBetweenSmallFiguresIsWrittenByTheRowsTheyTouch)
+{
+    // 200 times a square, then a filled rectangle in a one-pixel pen over
+    // it. Written whole after each change, the region filled the document
+    // with 200 copies of itself (28.4 M sides, 78 MB of PDF; a finer region
+    // on a page at 300 dpi ran past memory); each figure takes the region's
+    // rectangles near it instead (0.18 M sides here), fewer than four
+    // copies of the region in all (a rectangle four sides).
+    expectSquaresOredBeforeEachFigure(
+        kFigures,
+        [](const Append& append, EMFHANDLES* eht) {
+            foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
+            foreign_emf::solid(append, eht, 255, 0, 0);
+        },
+        [](int, int x, int y) { return box(x, y, x + 46, y + 46); }, 4 * 4);
+}
+
 TEST(PrintedPages, ARegionOfRowsAlikeIsWrittenByTheirChanges)
 {
-    // The checkerboard of ARegionChangedBetweenSmallFigures..., and 60
-    // times a small square ORed into it, then a rectangle over half the
+    // 60 times a square, then a rectangle without a pen over half the
     // page: each figure was handed the rectangles of the region on half the
     // page, a copy of the region every two figures (with 200 such figures
     // 14.6 M sides, 40 MB, and 19.5 s for a reader to draw the page). A
@@ -434,38 +448,18 @@ TEST(PrintedPages, ARegionOfRowsAlikeIsWrittenByTheirChanges)
     // the changes between its rows, each figure's clip takes the cells of
     // its first band and a rectangle or two for each band below (with 200
     // figures 0.28 M sides, 0.66 MB, 12.4 s for the reader), all of them
-    // fewer sides than four copies of the region. A reader draws what a
-    // direct play shows.
-    constexpr int kDpi = 100, kFine = 10, kLarge = 60;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string bytes =
-        foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
-            checkerboard(append, kFine);
+    // fewer sides than four copies of the region.
+    expectSquaresOredBeforeEachFigure(
+        60,
+        [](const Append& append, EMFHANDLES* eht) {
             append(selectobject_set(U_NULL_PEN, eht));
             foreign_emf::solid(append, eht, 0, 128, 0);
-            for (int i = 0; i < kLarge; ++i) {
-                const int x = (i * 97) % (kSide - 60), y = (i * 61) % (kSide - 60);
-                U_RECTL square = box(x + 20, y + 20, x + 26, y + 26);
-                PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
-                append(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
-                std::free(rd);
-                const int top = i % 2 ? 0 : kSide / 2;
-                append(U_EMRRECTANGLE_set(box(i % 7, top, kSide - i % 5, top + kSide / 2)));
-            }
-        });
-    QSize canvas;
-    const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
-    const QByteArray pdf =
-        printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), kDpi, pdfFile, canvas);
-    ASSERT_TRUE(pdf.startsWith("%PDF"));
-    const int rectangles = clipRectangles(kFine, canvas);
-    EXPECT_GT(rectangles, 15000);
-    EXPECT_LE(clipSidesOf(pdf), 4 * 4 * rectangles);
-    const QImage whole = rendered(pdfFile, kDpi, dir.path());
-    if (whole.isNull())
-        GTEST_SKIP() << "pdftoppm is not available";
-    expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
+        },
+        [](int i, int, int) {
+            const int top = i % 2 ? 0 : kSide / 2;
+            return box(i % 7, top, kSide - i % 5, top + kSide / 2);
+        },
+        4 * 4);
 }
 
 TEST(PrintedPages, APageUnderARegionShowsWhatADirectPlayShows)
