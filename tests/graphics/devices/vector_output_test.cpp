@@ -1427,9 +1427,12 @@ namespace {
 // The seeds of clip paths and dashes and the canvases their recordings
 // give their pixels exactly on (a seed taken by the first family its name
 // holds; each family has seeds).
+// A seed recorded on a canvas, and whether the recording played there
+// gives the seed's pixels exactly (else its ink).
 struct RecordedSeed {
     QString seed;
-    std::vector<QSize> exactOn;
+    QSize canvas;
+    bool exact = false;
 };
 
 const std::vector<QSize> kRecordingCanvases = {QSize(2000, 2000), QSize(2000, 1500)};
@@ -1451,7 +1454,10 @@ std::vector<RecordedSeed> recordedSeeds()
         for (const QString& seed : named)
             if (std::none_of(seeds.begin(), seeds.end(),
                              [&](const RecordedSeed& s) { return s.seed == seed; }))
-                seeds.push_back({seed, family.exactOn});
+                for (const QSize canvas : kRecordingCanvases)
+                    seeds.push_back({seed, canvas,
+                                     std::find(family.exactOn.begin(), family.exactOn.end(),
+                                               canvas) != family.exactOn.end()});
     }
     return seeds;
 }
@@ -1459,7 +1465,8 @@ std::vector<RecordedSeed> recordedSeeds()
 // The seed's file name in the test's listing.
 void PrintTo(const RecordedSeed& s, std::ostream* os)
 {
-    *os << QFileInfo(s.seed).fileName().toStdString();
+    *os << QFileInfo(s.seed).fileName().toStdString() << " on " << s.canvas.width() << "x"
+        << s.canvas.height();
 }
 
 class RecordingOfASeed : public ::testing::TestWithParam<RecordedSeed> {};
@@ -1467,7 +1474,7 @@ class RecordingOfASeed : public ::testing::TestWithParam<RecordedSeed> {};
 } // namespace
 
 // Each seed of clip paths and dashes recorded on canvases of 2000 pixels
-// (a test a seed): every coordinate, extent and pen width the recording
+// (a test a seed and canvas): every coordinate, extent and pen width the recording
 // holds, times its largest extent, fits 32 bits, and each number written
 // finer than a pixel fits the 27 bits of a coordinate (only what the file
 // itself draws past that in whole pixels goes as it stands). Played on its
@@ -1486,24 +1493,22 @@ TEST_P(RecordingOfASeed, HoldsNumbersEveryPlayerTakes)
     ASSERT_TRUE(dir.isValid());
     const RecordedSeed& seed = GetParam();
     const QByteArray input = readFile(seed.seed);
-    for (const QSize canvas : kRecordingCanvases) {
-        SCOPED_TRACE(canvas.height());
-        const QByteArray back = recordingOn(seed.seed, canvas, dir);
-        expectNumbersBound(numbersOf(back, canvas.width()));
-        const QImage played = directPlay(back.toStdString(), canvas);
-        const QImage direct = directPlay(input.toStdString(), canvas);
-        if (std::find(seed.exactOn.begin(), seed.exactOn.end(), canvas) != seed.exactOn.end()) {
-            EXPECT_EQ(differingPixels(played, direct), 0);
-        } else {
-            expectInkNear(played, direct);
-        }
-    }
+    const QByteArray back = recordingOn(seed.seed, seed.canvas, dir);
+    expectNumbersBound(numbersOf(back, seed.canvas.width()));
+    const QImage played = directPlay(back.toStdString(), seed.canvas);
+    const QImage direct = directPlay(input.toStdString(), seed.canvas);
+    if (seed.exact)
+        EXPECT_EQ(differingPixels(played, direct), 0);
+    else
+        expectInkNear(played, direct);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClipPathsAndDashes, RecordingOfASeed, ::testing::ValuesIn(recordedSeeds()),
                          [](const ::testing::TestParamInfo<RecordedSeed>& info) {
                              std::string name =
-                                 QFileInfo(info.param.seed).completeBaseName().toStdString();
+                                 QFileInfo(info.param.seed).completeBaseName().toStdString() +
+                                 "_on_" + std::to_string(info.param.canvas.width()) + "x" +
+                                 std::to_string(info.param.canvas.height());
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
