@@ -289,8 +289,9 @@ long long rectsOnRows(const QRegion& region, int top, int bottom);
 // A banded region as a path filled even-odd: a rectangle for each span by
 // which a band differs from the row above it, reaching from there to the
 // region's last row (a pixel is within the region when an odd number of
-// them cover it). A checkerboard takes a rectangle a band this way. None
-// when that takes as many rectangles as the region's own.
+// them cover it). A checkerboard takes its first band's cells and then a
+// rectangle a band this way. None when that takes as many rectangles as
+// the region's own.
 std::optional<QPainterPath> rowChangesPath(const QRegion& region);
 
 // How DC::mixImage() puts a picture's pixels onto the surface: composed by
