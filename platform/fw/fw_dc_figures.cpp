@@ -474,14 +474,20 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    std::optional<decltype(Impl::penLaidOverFill(*this, 0.0))> pen;
     std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
-    if (!fill || brush_.kind == Brush::Kind::Null) {
+    const auto laidOfPath = [&] {
         double laid = 0.0;
         for (const QPolygonF& part : path.toSubpathPolygons())
             laid += Impl::laidOf(*this, std::span<const QPointF>(part.constData(), part.size()),
                                  part.isClosed());
-        outline.emplace(Impl::outlineOnly(*this, path.length(), laid));
+        return laid;
+    };
+    if (!fill || brush_.kind == Brush::Kind::Null) {
+        outline.emplace(Impl::outlineOnly(*this, path.length(), laidOfPath()));
     } else if (!writesFigures()) {
+        if (!Impl::isNull(pen_))
+            pen.emplace(Impl::penLaidOverFill(*this, laidOfPath()));
         // The inside walked by rows: held to its outline (curves by their
         // control points), each point looked at once.
         Impl::HeldOutline held(Impl::visibleArea(*this));
@@ -685,10 +691,14 @@ void DC::polygon(std::span<const QPoint> points)
     const QRect bounds = dev.boundingRect();
     const int count = static_cast<int>(dev.size());
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    std::optional<decltype(Impl::penLaidOverFill(*this, 0.0))> pen;
     std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
     if (brush_.kind == Brush::Kind::Null) {
         outline.emplace(Impl::outlineOnly(*this, {dev.constData(), std::size_t(dev.size())}, true));
     } else if (!writesFigures()) {
+        if (!Impl::isNull(pen_))
+            pen.emplace(Impl::penLaidOverFill(
+                *this, Impl::laidOf(*this, std::span(dev.constData(), dev.size()), true)));
         // The inside walked by rows: held to its outline too.
         Impl::HeldOutline held(Impl::visibleArea(*this));
         held.ring(std::span<const QPoint>(dev.constData(), dev.size()));
@@ -746,13 +756,19 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         at += static_cast<std::size_t>(c);
     }
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    std::optional<decltype(Impl::penLaidOverFill(*this, 0.0))> pen;
     std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
-    if (brush_.kind == Brush::Kind::Null) {
+    const auto laidOfParts = [&] {
         double laid = 0.0;
         for (const auto& part : parts)
             laid += Impl::laidOf(*this, part, true);
-        outline.emplace(Impl::outlineOnly(*this, length, laid));
+        return laid;
+    };
+    if (brush_.kind == Brush::Kind::Null) {
+        outline.emplace(Impl::outlineOnly(*this, length, laidOfParts()));
     } else if (!writesFigures()) {
+        if (!Impl::isNull(pen_))
+            pen.emplace(Impl::penLaidOverFill(*this, laidOfParts()));
         // The inside walked by rows: held to the outline of its rings too.
         Impl::HeldOutline held(Impl::visibleArea(*this));
         for (const auto& part : parts)

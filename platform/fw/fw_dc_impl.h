@@ -216,6 +216,15 @@ struct DC::Impl {
             dc.outlineLaid_ = 0.0;
         });
     }
+    // Marks the filled figure drawn until the guard returned ends as laying
+    // `laid` pixels with its pen besides its fill (laidOf()): the pen walks
+    // its outline whatever the box (edges crowding over the box lay its
+    // pixels many times), as an outline alone does.
+    [[nodiscard]] static auto penLaidOverFill(DC& dc, double laid)
+    {
+        dc.outlineLaid_ = laid;
+        return qScopeGuard([&dc] { dc.outlineLaid_ = 0.0; });
+    }
     // The pixels a polyline of device points (closed: back to its first)
     // lays within the visible area: each segment's length within a pen's
     // reach of the area times the pen's width and a pixel either side, at

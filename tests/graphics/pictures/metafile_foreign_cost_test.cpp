@@ -8,6 +8,7 @@
 #include "fuzz/drawing_bound.h"
 #include "platform/fw/fw_polyfill.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,31 @@ void triangles(const Append& append, U_POINTL a, U_POINTL b, U_POINTL c, int cou
 {
     gradient(append, U_GRADIENT_FILL_TRIANGLE,
              {corner(a.x, a.y, kRed), corner(b.x, b.y, kGreen), corner(c.x, c.y, kBlue)}, count);
+}
+
+TEST(ForeignMetafileCost, AFilledFigureIsHeldToThePixelsItsPenLays)
+{
+    // A filled zig-zag of 2 992 points in the default pen, its edges nearly
+    // flat and ten times as wide as the frame: on a low wide surface every
+    // edge crosses the whole of it, and the pen walks each one over a box
+    // of a few rows (a campaign found it 35 and 41 times the bound on
+    // 790 x 137 and 934 x 98, where the figure was held to its box alone).
+    // The pen's pixels are held to what it lays, as an outline's alone.
+    QFile seed(QStringLiteral(
+        LSX_SOURCE_DIR "/fuzz/seeds/metafile/filled_zigzag_of_flat_edges_far_past_the_frame.emf"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const std::string bytes = seed.readAll().toStdString();
+    ASSERT_GT(bytes.size(), 20000u);
+    for (const QSize size : {QSize(790, 137), QSize(934, 98), QSize(1600, 40)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        fw::resetDrawingTally();
+        const CountedPlay run = countedPlay(bytes, size);
+        EXPECT_TRUE(run.play.played);
+        const drawingbound::Measured m = drawingbound::measured(bytes.size());
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        // The pen's walk counted: some hundreds of pixels an edge.
+        EXPECT_GT(m.tally.work, 2992LL * 100) << m.describe();
+    }
 }
 
 TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
