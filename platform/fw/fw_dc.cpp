@@ -127,8 +127,8 @@ void DC::measureFigure(const QRect& bounds) const
     long long ink = std::int64_t{box.width()} * box.height();
     const auto laid = static_cast<long long>(std::min(outlineLaid_, 1e15));
     if (outlineInk_)
-        ink = std::max(std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1),
-                       laid);
+        ink =
+            std::max(std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1), laid);
     else
         ink = std::max(ink, laid); // a filled figure's pen over its fill
     drawingInk += ink;

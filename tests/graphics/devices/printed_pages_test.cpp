@@ -386,10 +386,9 @@ TEST(PrintedPages, ADocumentWritesARegionAtMostTwiceWhateverTheFiguresUnderIt)
 // changes before every figure. Printed within the bound, the clip paths'
 // sides held to `sidesPerRectangle` times the region's rectangles, and the
 // page as a reader draws it against a direct play.
-void expectSquaresOredBeforeEachFigure(int figures,
-                                       const std::function<void(const Append&, EMFHANDLES*)>& select,
-                                       const std::function<U_RECTL(int, int, int)>& figure,
-                                       int sidesPerRectangle)
+void expectSquaresOredBeforeEachFigure(
+    int figures, const std::function<void(const Append&, EMFHANDLES*)>& select,
+    const std::function<U_RECTL(int, int, int)>& figure, int sidesPerRectangle)
 {
     constexpr int kDpi = 100, kFine = 10;
     QTemporaryDir dir;
