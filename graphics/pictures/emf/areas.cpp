@@ -94,6 +94,37 @@ std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
     return fw::polygonRegion(walked, points, counts, true);
 }
 
+void Player::fillTurnedRects(const std::vector<U_RECTL>& rects, const fw::Brush& brush)
+{
+    std::vector<QPoint> points;
+    std::vector<int> counts;
+    for (const U_RECTL& r : rects) {
+        // Each ring runs the same way round, as turnedRects() has them.
+        const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
+        const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+        const QPoint corners[4] = {map(l, t), map(rr, t), map(rr, b), map(l, b)};
+        QPointF ring[4];
+        for (int i = 0; i < 4; ++i)
+            ring[i] = dc_.toDevice(corners[i].x(), corners[i].y());
+        fw::drawingWork += 4;
+        if (ringReach(ring, visibleArea()).isEmpty())
+            continue;
+        points.insert(points.end(), std::begin(corners), std::end(corners));
+        counts.push_back(4);
+    }
+    if (counts.empty())
+        return;
+    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+    const fw::Brush was = dc_.selectBrush(brush);
+    const int rop = dc_.setROP2(fw::R2_COPYPEN);
+    const int mode = dc_.setPolyFillMode(fw::WINDING);
+    dc_.polyPolygon(points, counts);
+    dc_.setPolyFillMode(mode);
+    dc_.setROP2(rop);
+    dc_.selectBrush(was);
+    dc_.selectPen(pen);
+}
+
 QPolygonF Player::turnedCorners(const U_RECTL& r) const
 {
     QPolygonF corners;

@@ -541,6 +541,10 @@ bool Player::fillRgn(std::string_view rec)
     // The rectangles may come in any order and overlap, and there may be
     // very many: each pixel of their union within the visible part once.
     QRegion area;
+    if (turned() && dc_.writesFigures() && !dc_.recording()) {
+        fillTurnedRects(logical, fill);
+        return true;
+    }
     if (turned()) {
         // Each rectangle turned as the transform turns it.
         const auto turnedArea = turnedRects(logical, visibleArea());

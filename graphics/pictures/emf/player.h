@@ -428,6 +428,7 @@ private:
                                          const QFontMetrics& fm) const;
     void setCharacters(const TextLine& line, const QFontMetrics& fm);
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
+    bool clipToTurnedText(const QPolygonF& corners, const fw::DC::Clip& before);
     fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held = nullptr) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
     // While a turned text's rectangle cuts a clip path beside it on a
@@ -466,6 +467,10 @@ private:
     // count) when the rectangles would cross more than a bounded number of
     // rows of the area in all.
     std::optional<QRegion> turnedRects(const std::vector<U_RECTL>& rects, const QRect& area) const;
+    // The same rectangles filled with a brush on a surface that writes
+    // figures: handed on as polygons filled by winding (their union), so
+    // that a document writes their corners, never the rows they cross.
+    void fillTurnedRects(const std::vector<U_RECTL>& rects, const fw::Brush& brush);
     // The corners of a logical rectangle turned by the world transform, in
     // turn round it: device points where they fall between the pixels.
     QPolygonF turnedCorners(const U_RECTL& r) const;

@@ -492,6 +492,8 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
             textCut_ = TextCut{corners, before};
             return;
         }
+        if (clipToTurnedText(corners, before))
+            return;
         // Worked out over the work area, so that its cost follows the
         // surface however far the rectangle reaches.
         const auto turnedArea = turnedClip(*t.rect);
@@ -513,6 +515,59 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
     // the cut, which can let the text out of a turned rectangle.
     if (!selectRegion(cut))
         skipPart(t.type, "clip of turned text");
+}
+
+// On a surface that writes figures: a turned text's rectangle handed on as a
+// path, so that the text costs the corners and the clip's rectangles on the
+// rows it reaches, never the rows of the page its rectangle spans. A clip
+// path already narrowed by a polygon is narrowed by the part of it inside
+// the rectangle as well; a clip of several rectangles becomes the parts of
+// its rectangles inside the turned one. False on another surface.
+bool Player::clipToTurnedText(const QPolygonF& corners, const fw::DC::Clip& before)
+{
+    if (!dc_.writesFigures() || dc_.recording())
+        return false;
+    if (before.path) {
+        if (!clipShape_ || !before.narrowing)
+            return false;
+        const QPolygonF both = fw::cutRingByConvex(corners, *before.narrowing);
+        fw::drawingWork += corners.size() * (before.narrowing->size() + 1);
+        if (both.size() >= 3 && dc_.narrowClipPath(both)) {
+            textCut_ = TextCut{both, before};
+            return true;
+        }
+        // The two polygons share no area: nothing of the text shows.
+        selectRegion(QRegion());
+        return true;
+    }
+    const QRect within = before.rect.value_or(QRect(QPoint(0, 0), dc_.size()));
+    // The pixels whose centres the rectangle can hold: a point names a centre.
+    const QRect reach = within & corners.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    QPainterPath area;
+    area.setFillRule(Qt::WindingFill);
+    if (!reach.isEmpty()) {
+        if (!before.region) {
+            area.addPolygon(corners);
+            area.closeSubpath();
+        } else {
+            // The region's rectangles are apart from one another, so are
+            // their parts inside the rectangle.
+            for (const QRect& r : fw::regionWithin(*before.region, reach)) {
+                const QPolygonF cell(QRectF(r).translated(-0.5, -0.5));
+                const QPolygonF part = fw::cutRingByConvex(cell, corners);
+                fw::drawingWork += cell.size() * (corners.size() + 1);
+                if (part.size() >= 3) {
+                    area.addPolygon(part);
+                    area.closeSubpath();
+                }
+            }
+        }
+    }
+    if (area.isEmpty()) {
+        selectRegion(QRegion());
+        return true;
+    }
+    return dc_.selectClipPath(area, within);
 }
 
 // A logical font as the target draws it: sizes scaled like the picture (held

@@ -800,29 +800,173 @@ TEST(PrintedPages, TextsCutToTurnedRectanglesBesideThePagePrintAtTheCostOfTheirR
 {
     // A shearing world transform under a stretching mapping turns each
     // text's rectangle (tens of millions of units tall) into a sliver
-    // beside the page: its edges cross every row of
-    // the area its clip is worked out over, yet it holds none of it. A
-    // document inks no pixels, so only the rows where the rectangle lies
-    // on that area may be walked: the work follows the records, not the
-    // rows each text would sweep.
+    // beside the page, or, sheared further every few texts, into slivers
+    // that cross the page: their edges cross every row of the area the
+    // clip would be worked out over, yet they hold few of its pixels or
+    // none. A document inks no pixels: the work follows the records, not
+    // the rows each text would sweep.
     constexpr int kTexts = 200, kDpi = 100;
+    const struct {
+        const char* name;
+        int shearedAgainEvery; // texts; 0: sheared once
+    } cases[] = {{"sheared once", 0}, {"sheared again every third text", 3}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string bytes = foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append,
-                                                                               EMFHANDLES* eht) {
-        foreign_emf::arial(append, eht, 40);
-        append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(1000, 1000)));
-        append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 4, 1, 1, 0, 0), U_MWT_RIGHTMULTIPLY));
-        for (int i = 0; i < kTexts; ++i)
-            foreign_emf::text(append, 521, 346 + i % 7, u"Clipped", std::vector<uint32_t>(7, 22),
-                              U_ETO_CLIPPED | U_ETO_OPAQUE, box(4, -45000000, 988, 752));
-    });
-    QSize canvas;
-    const QByteArray pdf =
-        printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), kDpi,
-                           dir.filePath(QStringLiteral("page.pdf")), canvas);
-    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                foreign_emf::arial(append, eht, 40);
+                append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(1000, 1000)));
+                for (int i = 0; i < kTexts; ++i) {
+                    if (i == 0 || (c.shearedAgainEvery && i % c.shearedAgainEvery == 0))
+                        append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 4, 1, 1, 0, 0),
+                                                             U_MWT_RIGHTMULTIPLY));
+                    foreign_emf::text(append, 521, 346 + i % 7, u"Clipped",
+                                      std::vector<uint32_t>(7, 22), U_ETO_CLIPPED | U_ETO_OPAQUE,
+                                      box(4, -45000000, 988, 752));
+                }
+            });
+        // At 300 dpi: the most rows a text could sweep.
+        QSize canvas;
+        const QByteArray pdf =
+            printedWithinBound(bytes, dir.filePath(QStringLiteral("input.emf")), 3 * kDpi,
+                               dir.filePath(QStringLiteral("page.pdf")), canvas);
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+    }
+}
+
+TEST(PrintedPages, TextsCutToTurnedRectanglesOverThePagePrintAsADirectPlayShows)
+{
+    // Texts in a large font under a shear that grows with each, each cut
+    // to a rectangle taller than the page, some filling it with the
+    // background: the turned rectangles span the page's rows. A document is handed each as a path
+    // of its corners (and of the clip's rectangles on its rows, or a clip
+    // path narrowed by a triangle, cut by it), never walked row by row over
+    // the page: the work follows the records. A reader draws what a direct
+    // play shows, whatever clip the texts found.
+    // The bound is asked on a page at 300 dpi (its rows the most a text
+    // could sweep), the reader's picture at 100.
+    constexpr int kTexts = 120, kDpi = 100, kFineDpi = 300;
+    enum class Clip { Page, Checkerboard, NarrowedPath };
+    const struct {
+        const char* name;
+        Clip clip;
+    } cases[] = {
+        {"no clip but the page", Clip::Page},
+        {"a clip region of many rectangles", Clip::Checkerboard},
+        {"a clip path narrowed by a triangle", Clip::NarrowedPath},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                foreign_emf::arial(append, eht, 160);
+                append(U_EMRSETBKCOLOR_set(U_RGB(120, 200, 255)));
+                append(U_EMRSETTEXTCOLOR_set(U_RGB(120, 0, 0)));
+                if (c.clip == Clip::Checkerboard)
+                    checkerboard(append, 4 * kPeriod);
+                if (c.clip == Clip::NarrowedPath) {
+                    const U_POINTL diamond[] = {pointl_set(500, 20), pointl_set(980, 500),
+                                                pointl_set(500, 980), pointl_set(20, 500)};
+                    append(U_EMRBEGINPATH_set());
+                    append(U_EMRPOLYGON_set(box(20, 20, 980, 980), 4, diamond));
+                    append(U_EMRENDPATH_set());
+                    append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                }
+                for (int i = 0; i < kTexts; ++i) {
+                    append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 0.03f, 0.012f, 1, 0, 0),
+                                                         U_MWT_LEFTMULTIPLY));
+                    const int x = 30 + (i * 89) % 700, y = 30 + (i * 53) % 600;
+                    if (c.clip == Clip::NarrowedPath) {
+                        const U_POINTL triangle[] = {pointl_set(x - 200, y - 150),
+                                                     pointl_set(x + 500, y),
+                                                     pointl_set(x, y + 450)};
+                        append(U_EMRSAVEDC_set());
+                        append(U_EMRBEGINPATH_set());
+                        append(
+                            U_EMRPOLYGON_set(box(x - 200, y - 150, x + 500, y + 450), 3, triangle));
+                        append(U_EMRENDPATH_set());
+                        append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                    }
+                    foreign_emf::text(append, x, y + 100, u"Hag", {90, 90, 90},
+                                      U_ETO_CLIPPED | (i % 8 == 0 ? U_ETO_OPAQUE : 0),
+                                      box(x - 20, -4000, x + 240, 5000));
+                    if (c.clip == Clip::NarrowedPath)
+                        append(U_EMRRESTOREDC_set(-1));
+                }
+            });
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+        QSize canvas;
+        EXPECT_TRUE(printedWithinBound(bytes, emf, kFineDpi, pdfFile, canvas).startsWith("%PDF"));
+        ASSERT_TRUE(printed(emf, kDpi, pdfFile, canvas).startsWith("%PDF"));
+        const QImage whole = rendered(pdfFile, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
+    }
+}
+
+TEST(PrintedPages, RegionsFilledUnderAShearPrintAsADirectPlayShows)
+{
+    // Regions of overlapping rectangles filled (FILLRGN) with a solid or a
+    // pattern brush under a shearing world transform: each rectangle turns
+    // into a slanted four-sided figure whose rows all differ. A document is
+    // handed each region as its rectangles' corners, one figure filled by
+    // winding, never row by row (a figure, and for a pattern a pattern of
+    // its own, for each row of each rectangle: the document past its bound).
+    // A reader draws what a direct play shows.
+    constexpr int kRegions = 60, kDpi = 100, kFineDpi = 300;
+    const struct {
+        const char* name;
+        bool pattern;
+    } cases[] = {{"a solid brush", false}, {"a pattern brush", true}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                uint32_t ih = 0;
+                foreign_emf::RgbBitmap stripes(
+                    8, 8, [](int x, int) { return x < 4 ? QColor(200, 0, 0) : QColor(0, 0, 160); });
+                if (c.pattern)
+                    append(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, stripes.bmi,
+                                                       stripes.size(), stripes.data()));
+                else
+                    append(createbrushindirect_set(&ih, eht,
+                                                   logbrush_set(U_BS_SOLID, U_RGB(0, 120, 60), 0)));
+                append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 0.4f, -0.3f, 1, 150, 0),
+                                                     U_MWT_LEFTMULTIPLY));
+                for (int i = 0; i < kRegions; ++i) {
+                    const int x = (i * 83) % 700, y = (i * 47) % 700;
+                    std::vector<U_RECTL> rects;
+                    for (int k = 0; k < 6; ++k)
+                        rects.push_back(
+                            box(x + 20 * k, y + 15 * k, x + 20 * k + 90, y + 15 * k + 60));
+                    PU_RGNDATA rd =
+                        rgndata_set(rgndataheader_set(static_cast<uint32_t>(rects.size()),
+                                                      box(x, y, x + 190, y + 135)),
+                                    rects.data());
+                    append(U_EMRFILLRGN_set(box(x, y, x + 190, y + 135), ih, rd));
+                    std::free(rd);
+                }
+            });
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+        QSize canvas;
+        EXPECT_TRUE(printedWithinBound(bytes, emf, kFineDpi, pdfFile, canvas).startsWith("%PDF"));
+        ASSERT_TRUE(printed(emf, kDpi, pdfFile, canvas).startsWith("%PDF"));
+        const QImage whole = rendered(pdfFile, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)),
+                       c.pattern ? Colours::Ignored : Colours::Compared);
+    }
 }
 
 namespace {
