@@ -521,8 +521,8 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
 // path, so that the text costs the corners and the clip's rectangles on the
 // rows it reaches, never the rows of the page its rectangle spans. A clip
 // path already narrowed by a polygon is narrowed by the part of it inside
-// the rectangle as well; a clip of several rectangles becomes the parts of
-// its rectangles inside the turned one. False on another surface.
+// the rectangle as well; a clip of several rectangles cuts the rectangle
+// by its own rectangles on those rows. False on another surface.
 bool Player::clipToTurnedText(const QPolygonF& corners, const fw::DC::Clip& before)
 {
     if (!dc_.writesFigures() || dc_.recording())
@@ -543,31 +543,33 @@ bool Player::clipToTurnedText(const QPolygonF& corners, const fw::DC::Clip& befo
     const QRect within = before.rect.value_or(QRect(QPoint(0, 0), dc_.size()));
     // The pixels whose centres the rectangle can hold: a point names a centre.
     const QRect reach = within & corners.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
-    QPainterPath area;
-    area.setFillRule(Qt::WindingFill);
-    if (!reach.isEmpty()) {
-        if (!before.region) {
-            area.addPolygon(corners);
-            area.closeSubpath();
-        } else {
-            // The region's rectangles are apart from one another, so are
-            // their parts inside the rectangle.
-            for (const QRect& r : fw::regionWithin(*before.region, reach)) {
-                const QPolygonF cell(QRectF(r).translated(-0.5, -0.5));
-                const QPolygonF part = fw::cutRingByConvex(cell, corners);
-                fw::drawingWork += cell.size() * (corners.size() + 1);
-                if (part.size() >= 3) {
-                    area.addPolygon(part);
-                    area.closeSubpath();
-                }
-            }
-        }
-    }
-    if (area.isEmpty()) {
+    const QRegion near = reach.isEmpty() || !before.region
+                             ? QRegion(reach)
+                             : fw::regionWithin(*before.region, reach);
+    if (near.isEmpty()) {
         selectRegion(QRegion());
         return true;
     }
-    return dc_.selectClipPath(area, within);
+    QPainterPath turnedRect;
+    turnedRect.addPolygon(corners);
+    turnedRect.closeSubpath();
+    if (!before.region)
+        return dc_.selectClipPath(turnedRect, within);
+    // The region's rectangles on the rows the rectangle reaches cut it
+    // beside (as the changes between their rows where those are fewer):
+    // the clip's rectangles on the rows the record touches, as a figure's
+    // are.
+    fw::drawingClipRects += std::min(fw::rectsOnRows(*before.region, reach.top(), reach.bottom()),
+                                     static_cast<long long>(reach.width()) * reach.height());
+    QPainterPath cells;
+    if (auto changes = fw::rowChangesPath(near)) {
+        cells = std::move(*changes);
+    } else {
+        for (const QRect& r : near)
+            cells.addRect(QRectF(r));
+        fw::drawingWork += near.rectCount();
+    }
+    return dc_.selectClipPath(turnedRect, within, {}, {cells.translated(-0.5, -0.5)});
 }
 
 // A logical font as the target draws it: sizes scaled like the picture (held

@@ -849,13 +849,14 @@ TEST(PrintedPages, TextsCutToTurnedRectanglesOverThePagePrintAsADirectPlayShows)
     // The bound is asked on a page at 300 dpi (its rows the most a text
     // could sweep), the reader's picture at 100.
     constexpr int kTexts = 120, kDpi = 100, kFineDpi = 300;
-    enum class Clip { Page, Checkerboard, NarrowedPath };
+    enum class Clip { Page, Checkerboard, FineCheckerboard, NarrowedPath };
     const struct {
         const char* name;
         Clip clip;
     } cases[] = {
         {"no clip but the page", Clip::Page},
         {"a clip region of many rectangles", Clip::Checkerboard},
+        {"a clip region of many more, smaller rectangles", Clip::FineCheckerboard},
         {"a clip path narrowed by a triangle", Clip::NarrowedPath},
     };
     QTemporaryDir dir;
@@ -869,6 +870,8 @@ TEST(PrintedPages, TextsCutToTurnedRectanglesOverThePagePrintAsADirectPlayShows)
                 append(U_EMRSETTEXTCOLOR_set(U_RGB(120, 0, 0)));
                 if (c.clip == Clip::Checkerboard)
                     checkerboard(append, 4 * kPeriod);
+                if (c.clip == Clip::FineCheckerboard)
+                    checkerboard(append, kPeriod / 2);
                 if (c.clip == Clip::NarrowedPath) {
                     const U_POINTL diamond[] = {pointl_set(500, 20), pointl_set(980, 500),
                                                 pointl_set(500, 980), pointl_set(20, 500)};
