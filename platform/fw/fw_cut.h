@@ -52,4 +52,20 @@ QPolygonF cutRing(const QPolygonF& ring, const QRectF& box);
 // whole ring. Empty when the polygon encloses no area.
 QPolygonF cutRingByConvex(QPolygonF ring, const QPolygonF& convex);
 
+// Rings cut to a convex polygon (either way round) as one area, filled by
+// the rule: inside the polygon every point is wound round as often as by
+// the whole rings, so either rule fills the same there, and nothing lies
+// outside it. Each ring is cut side by side as by cutRingByConvex(), which
+// leaves edges along the polygon's sides where a ring runs beyond them;
+// along each side those edges give way to what they come to (each stretch
+// between their ends run over as often, and in the sense, as they run over
+// it on balance), so that stretches run both ways, by two rings or by one
+// going out and back, are gone rather than left as seams of no width that
+// a reader inks. The edges left meet end to end again and are linked into
+// rings. The work, added to drawingWork, is the rings' points times the
+// polygon's sides, the sort of the ends along the sides and the linking:
+// however often the rings cross one another.
+QPainterPath cutRingsByConvex(const QList<QPolygonF>& rings, Qt::FillRule rule,
+                              const QPolygonF& convex);
+
 } // namespace fw

@@ -701,6 +701,19 @@ bool DC::narrowedHolds(const QRect& r) const
     return true;
 }
 
+QPolygonF DC::narrowedPolygon() const
+{
+    if (!clip_)
+        return {};
+    const QPolygonF box = QPolygonF(QRectF(*clip_));
+    if (!narrowing_)
+        return box;
+    // Its points name pixel centres, as a figure's do: the rectangle cut by
+    // it side by side.
+    drawingWork += box.size() * (narrowing_->size() + 1);
+    return cutRingByConvex(box, narrowing_->translated(0.5, 0.5));
+}
+
 QPainterPath DC::narrowedArea() const
 {
     QPainterPath area;
@@ -724,20 +737,12 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
         return false;
     // Written as a document's own fill, the path cut by the polygon would be
     // written out again for every such figure. Cut here, side by side, the
-    // fill costs what its own rings cost.
-    const QPolygonF convex = narrowing_->translated(0.5, 0.5);
-    QPainterPath area;
-    area.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
-    for (const QPolygonF& ring : rings) {
-        const QPolygonF boxed = cutRing(ring, QRectF(*clip_));
-        const QPolygonF cut = cutRingByConvex(boxed, convex);
-        // Each side of the convex polygon cuts the ring once over.
-        drawingWork += ring.size() + boxed.size() * (convex.size() + 1);
-        if (cut.size() < 3)
-            continue;
-        area.addPolygon(cut);
-        area.closeSubpath();
-    }
+    // fill costs what its own rings cost, and the rings are cut together:
+    // where they run beyond the narrowed clip (a hole reaching beyond it,
+    // say) the edges they leave along its sides, running both ways, give
+    // way to what they come to, rather than stay as seams a reader inks.
+    const QPainterPath area =
+        cutRingsByConvex(rings, winding ? Qt::WindingFill : Qt::OddEvenFill, narrowedPolygon());
     if (area.isEmpty())
         return true;
     figureCutsItself_ = true;
@@ -764,25 +769,18 @@ bool DC::paintCutToNarrowing(CollectedFigure& figure, const QRect& bounds, bool 
     if (!figure.collected())
         return false;
     // The rings of a pen's outline wind round one another (a hole, a join
-    // folded back): cut ring by ring, the parts beyond the narrowed clip
-    // would leave edges along its sides that cancel out, which a reader
-    // inks all the same. Each part is cut whole, as one area: it costs its
-    // rings' points against the sides of the narrowed clip, and their sort.
-    const QPainterPath within = narrowedArea();
+    // folded back, a figure crossing itself): cut ring by ring, the parts
+    // beyond the narrowed clip would leave edges along its sides that cancel
+    // out, which a reader inks all the same. Each part's rings are cut
+    // together (cutRingsByConvex()), those edges giving way to what they
+    // come to: the part costs its rings' points against the sides of the
+    // narrowed clip, and the sort of their ends along the sides, however
+    // often its outline crosses itself.
+    const QPolygonF within = narrowedPolygon();
     std::vector<std::pair<QPainterPath, const CollectedFigure::Part*>> cuts;
     for (const CollectedFigure::Part& part : figure.parts()) {
-        QPainterPath outline;
-        outline.setFillRule(part.rule);
-        long long points = 0;
-        for (const QPolygonF& ring : part.rings) {
-            outline.addPolygon(ring);
-            outline.closeSubpath();
-            points += ring.size();
-        }
-        drawingWork +=
-            part.elements + points * (within.elementCount() + 1 +
-                                      std::bit_width(static_cast<unsigned long long>(points)));
-        QPainterPath area = outline.intersected(within);
+        drawingWork += part.elements;
+        QPainterPath area = cutRingsByConvex(part.rings, part.rule, within);
         if (!area.isEmpty())
             cuts.emplace_back(std::move(area), &part);
     }

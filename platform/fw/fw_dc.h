@@ -766,12 +766,15 @@ private:
     bool narrowingHeld_ = false;
     bool figureCutsItself_ = false;
     // Whether a rectangle of device pixels lies inside the narrowed clip
-    // (clip_ and the polygon), and that area as a path of device pixels.
+    // (clip_ and the polygon), and that area as a path of device pixels,
+    // and as the convex polygon it is (its work counted).
     bool narrowedHolds(const QRect& r) const;
     QPainterPath narrowedArea() const;
+    QPolygonF narrowedPolygon() const;
     // A fill without a pen (rings of painter points) on a painter that
     // writes figures, reaching beyond the polygon that narrows the clip
-    // path: cut to the narrowed clip here and filled within the path alone.
+    // path: its rings cut together to the narrowed clip here
+    // (cutRingsByConvex()) and filled within the path alone.
     // False when it takes the common road (nothing narrows the path by a
     // polygon, the painter's level holds the polygon already, or the fill
     // lies inside it). Callers ask narrowing_ first, so that a fill with
@@ -782,7 +785,8 @@ private:
     // figures, reaching beyond the polygon that narrows the clip path, where
     // fillCutToNarrowing() does not take it: paintOn() collects what it
     // draws (CollectedFigure) and paintCutToNarrowing() fills each part of it
-    // cut to the narrowed clip, within the path alone, so that the painter's
+    // cut to the narrowed clip (its rings together, as a fill's), within the
+    // path alone, so that the painter's
     // level keeps the path. False when the figure drew what is not a fill or
     // a stroke (it takes the common road).
     bool cutsToNarrowing(const QRect& bounds) const;

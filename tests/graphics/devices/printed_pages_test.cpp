@@ -796,6 +796,65 @@ TEST(PrintedPages, FiguresWithAPenBeyondATriangleNarrowingTheClipPathLeaveThePat
     }
 }
 
+TEST(PrintedPages, AFigureCrossingItselfCutToATriangleCostsItsPointsAgainstTheSides)
+{
+    // A polygon of kPoints corners, each of its edges crossing every other,
+    // drawn with a wide pen and filled under a clip path narrowed by a
+    // triangle, reaching beyond it on every side. Its pen's outline (some
+    // four points a corner) and its fill are cut to the triangle: that
+    // costs their points against the narrowed clip's sides (the triangle's
+    // and the rectangle's about it) and the sort of their ends along them,
+    // whereas the outline crosses itself some kPoints squared times, which
+    // an exact intersection finds every one of (minutes for a few thousand
+    // points). The figure's work: the document's with it less the one's
+    // without.
+    constexpr int kPoints = 401, kDpi = 100, kSides = 7, kOutline = 4 * kPoints;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto workOf = [&](bool figure) {
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRBEGINPATH_set());
+                append(U_EMRELLIPSE_set(box(20, 20, 980, 980)));
+                append(U_EMRENDPATH_set());
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                selectPen(append, eht, U_PS_GEOMETRIC | U_PS_SOLID | U_PS_JOIN_MITER, 5,
+                          U_RGB(0, 120, 0));
+                foreign_emf::solid(append, eht, 200, 200, 255);
+                const U_POINTL triangle[] = {pointl_set(300, 280), pointl_set(720, 360),
+                                             pointl_set(410, 700)};
+                append(U_EMRSAVEDC_set());
+                append(U_EMRBEGINPATH_set());
+                append(U_EMRPOLYGON_set(box(300, 280, 720, 700), 3, triangle));
+                append(U_EMRENDPATH_set());
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                if (figure) {
+                    std::vector<U_POINTL> star;
+                    for (int i = 0; i < kPoints; ++i) {
+                        const double a = 2 * M_PI * (i * (kPoints / 2) % kPoints) / kPoints;
+                        star.push_back(pointl_set(500 + int(std::lround(440 * std::cos(a))),
+                                                  500 + int(std::lround(440 * std::sin(a)))));
+                    }
+                    append(U_EMRPOLYGON_set(box(60, 60, 940, 940), kPoints, star.data()));
+                }
+                append(U_EMRRESTOREDC_set(-1));
+            });
+        QSize canvas;
+        fw::DrawingTally tally;
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        EXPECT_TRUE(writeFile(emf, bytes));
+        const QByteArray pdf =
+            printed(emf, kDpi, dir.filePath(QStringLiteral("page.pdf")), canvas, &tally);
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        const drawingbound::Measured m{bytes.size(), tally};
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        return tally.work;
+    };
+    const long long work = workOf(true) - workOf(false);
+    EXPECT_GT(work, kOutline * kSides);
+    EXPECT_LE(work, 8LL * kOutline * kSides);
+}
+
 TEST(PrintedPages, TextsCutToTurnedRectanglesBesideThePagePrintAtTheCostOfTheirRecords)
 {
     // A shearing world transform under a stretching mapping turns each

@@ -298,6 +298,238 @@ TEST(CutRingByConvex, PointsInsideThePolygonAreWoundRoundAsByTheWholeRing)
                     .isEmpty());
 }
 
+// The edges of the rings along each side of the convex polygon, as
+// stretches from the side's start: those running forward and those
+// running back.
+struct AlongTheSides {
+    std::vector<std::vector<std::pair<double, double>>> forward, back;
+};
+
+AlongTheSides alongTheSides(const QList<QPolygonF>& rings, const QPolygonF& convex)
+{
+    AlongTheSides edges;
+    for (qsizetype i = 0; i < convex.size(); ++i) {
+        const QPointF a = convex[i], d = convex[(i + 1) % convex.size()] - a;
+        const double length = std::hypot(d.x(), d.y());
+        const auto off = [&](QPointF p) {
+            return std::abs(d.x() * (p.y() - a.y()) - d.y() * (p.x() - a.x())) / length;
+        };
+        const auto along = [&](QPointF p) {
+            return (d.x() * (p.x() - a.x()) + d.y() * (p.y() - a.y())) / length;
+        };
+        auto& forward = edges.forward.emplace_back();
+        auto& back = edges.back.emplace_back();
+        for (const QPolygonF& ring : rings)
+            for (qsizetype k = 0; k < ring.size(); ++k) {
+                const QPointF p = ring[k], q = ring[(k + 1) % ring.size()];
+                if (p == q || off(p) > 1e-6 || off(q) > 1e-6)
+                    continue;
+                const double u = along(p), v = along(q);
+                (u < v ? forward : back).emplace_back(std::min(u, v), std::max(u, v));
+            }
+    }
+    return edges;
+}
+
+// Whether two edges of the rings run along one side of the convex polygon
+// over the same stretch, one each way: a seam, enclosing nothing, that a
+// reader inks all the same.
+bool seamAlongASide(const QList<QPolygonF>& rings, const QPolygonF& convex)
+{
+    const AlongTheSides edges = alongTheSides(rings, convex);
+    for (std::size_t i = 0; i < edges.forward.size(); ++i)
+        for (const auto& [f0, f1] : edges.forward[i])
+            for (const auto& [b0, b1] : edges.back[i])
+                if (std::min(f1, b1) - std::max(f0, b0) > 1e-6)
+                    return true;
+    return false;
+}
+
+TEST(CutRingsByConvex, RandomRingsAreWoundRoundAsByTheWholeRingsWithoutSeams)
+{
+    // One to three random rings crossing themselves and one another, cut
+    // together by random convex polygons; every other round the rings'
+    // corners and the polygon's (a rectangle, a triangle) lie on a coarse
+    // grid, so that corners fall on the sides and edges run along them,
+    // and crossings of different rings with a side coincide.
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> grid(-5, 15);
+    for (int round = 0; round < 400; ++round) {
+        const bool onGrid = round % 2 == 1;
+        QPolygonF convex;
+        if (onGrid) {
+            convex = round % 4 == 1 ? QPolygonF({{0, 0}, {100, 0}, {100, 80}, {0, 80}})
+                                    : QPolygonF({{0, 0}, {100, 20}, {30, 100}});
+        } else {
+            const int sides = 3 + round % 6;
+            const double turn = unit(random) * 6.283, reach = 40.0 + 80.0 * unit(random);
+            for (int i = 0; i < sides; ++i) {
+                const double a = turn + 6.283 * i / sides;
+                convex << QPointF(50.0 + reach * std::cos(a), 40.0 + reach * std::sin(a));
+            }
+        }
+        if (round % 3 == 0)
+            std::reverse(convex.begin(), convex.end());
+        QList<QPolygonF> rings;
+        for (int r = 0; r <= round % 3; ++r) {
+            if (!onGrid) {
+                rings << randomRing(random, round + r);
+                continue;
+            }
+            QPolygonF ring;
+            for (int i = 0, corners = 3 + (round + r) % 7; i < corners; ++i)
+                ring << QPointF(10 * grid(random), 10 * grid(random));
+            rings << ring;
+        }
+        const Qt::FillRule rule = round % 4 < 2 ? Qt::WindingFill : Qt::OddEvenFill;
+        const QList<QPolygonF> cut = fw::cutRingsByConvex(rings, rule, convex).toSubpathPolygons();
+        ASSERT_FALSE(seamAlongASide(cut, convex)) << "round " << round;
+        const QRectF box = convex.boundingRect().adjusted(-20, -20, 20, 20);
+        for (int k = 0; k < 300; ++k) {
+            const QPointF p(box.left() + unit(random) * box.width(),
+                            box.top() + unit(random) * box.height());
+            int whole = 0, part = 0;
+            for (const QPolygonF& ring : rings)
+                whole += windingAt(ring, p);
+            for (const QPolygonF& ring : cut)
+                part += windingAt(ring, p);
+            const bool inside = convex.containsPoint(p, Qt::OddEvenFill);
+            ASSERT_EQ(part, inside ? whole : 0) << "round " << round;
+        }
+    }
+}
+
+// How near p the nearest edge of the rings passes.
+double nearestEdge(const QList<QPolygonF>& rings, QPointF p)
+{
+    double nearest = INFINITY;
+    for (const QPolygonF& ring : rings)
+        for (qsizetype k = 0; k < ring.size(); ++k) {
+            const QPointF a = ring[k], d = ring[(k + 1) % ring.size()] - a;
+            const double t =
+                std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+            nearest = std::min(nearest, QLineF(p, a + t * d).length());
+        }
+    return nearest;
+}
+
+// The pixels a path fills (no antialiasing), black on white.
+QImage filled(const QPainterPath& path)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillPath(path, Qt::black);
+    return image;
+}
+
+TEST(CutRingsByConvex, FillTheIntersectionWithoutSeams)
+{
+    // Rings inside, beside, round and across a convex polygon, a hole
+    // reaching beyond it, a ring and its reverse, a star of which every
+    // edge crosses every other: cut together, they wind round each point
+    // inside the polygon as the whole rings do and round none outside it,
+    // fill what the exact intersection fills by either rule, and leave no
+    // seam along the polygon's sides.
+    const auto square = [](double x0, double y0, double x1, double y1) {
+        return QPolygonF({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    };
+    const auto reversed = [](QPolygonF ring) {
+        std::reverse(ring.begin(), ring.end());
+        return ring;
+    };
+    // The ring with a corner a third of the way along each edge.
+    const auto broken = [](const QPolygonF& ring) {
+        QPolygonF more;
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            more << ring[i] << ring[i] + (ring[(i + 1) % ring.size()] - ring[i]) / 3;
+        return more;
+    };
+    const QPolygonF leaning({{31.3, -20.1}, {61.7, -15.4}, {58.2, 50.9}, {27.9, 47.3}});
+    QPolygonF star;
+    for (int i = 0; i < 31; ++i) {
+        const double a = 2 * M_PI * (i * 15 % 31) / 31;
+        star << QPointF(52 + 57 * std::cos(a), 47 + 57 * std::sin(a));
+    }
+    QPolygonF twice = square(-10, -10, 110, 110);
+    twice << twice;
+    struct Case {
+        const char* name;
+        QList<QPolygonF> rings;
+        bool alongNoSide = false; // nothing of it left along the sides
+    };
+    const Case cases[] = {
+        {"inside", {square(40, 35, 50, 45)}},
+        {"beside", {square(93, 85, 99, 97)}, true},
+        {"round it", {square(-10, -10, 110, 110)}},
+        {"round it twice", {twice}},
+        {"across a side", {square(50, -20, 70, 50)}},
+        {"a hole across a side", {square(20, -30, 80, 60), reversed(square(35, -15, 65, 45))}},
+        {"a ring and its reverse, its edges broken", {leaning, reversed(broken(leaning))}, true},
+        {"a star crossing itself", {star}},
+    };
+    QPolygonF pentagon;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 0.3 + 2 * M_PI * i / 5;
+        pentagon << QPointF(50.2 + 40.7 * std::cos(a), 50.1 + 40.7 * std::sin(a));
+    }
+    const QPolygonF triangle({{12.3, 8.7}, {88.1, 20.4}, {35.6, 91.2}});
+    const QPolygonF convexes[] = {triangle, reversed(triangle), reversed(pentagon)};
+    for (const Case& c : cases)
+        for (const QPolygonF& convex : convexes)
+            for (const Qt::FillRule rule : {Qt::OddEvenFill, Qt::WindingFill}) {
+                SCOPED_TRACE(std::string(c.name) + (rule == Qt::WindingFill ? ", winding" : "") +
+                             ", polygon of " + std::to_string(convex.size()) + " corners" +
+                             (convex == triangle ? "" : " the other way round"));
+                const QPainterPath cut = fw::cutRingsByConvex(c.rings, rule, convex);
+                EXPECT_EQ(cut.fillRule(), rule);
+                const QList<QPolygonF> cutRings = cut.toSubpathPolygons();
+                EXPECT_FALSE(seamAlongASide(cutRings, convex));
+                if (c.alongNoSide) {
+                    const AlongTheSides left = alongTheSides(cutRings, convex);
+                    for (std::size_t i = 0; i < left.forward.size(); ++i)
+                        EXPECT_TRUE(left.forward[i].empty() && left.back[i].empty());
+                }
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < 120; ++x) {
+                        const QPointF p(x + 0.37, y + 0.61);
+                        int whole = 0, part = 0;
+                        for (const QPolygonF& ring : c.rings)
+                            whole += windingAt(ring, p);
+                        for (const QPolygonF& ring : cutRings)
+                            part += windingAt(ring, p);
+                        const bool inside = convex.containsPoint(p, Qt::OddEvenFill);
+                        ASSERT_EQ(part, inside ? whole : 0) << x << ", " << y;
+                    }
+                QPainterPath rings, polygon;
+                rings.setFillRule(rule);
+                for (const QPolygonF& ring : c.rings) {
+                    rings.addPolygon(ring);
+                    rings.closeSubpath();
+                }
+                polygon.addPolygon(convex);
+                polygon.closeSubpath();
+                // Alike but where a pixel's centre lies within the painter's
+                // rounding of an edge (the star's edges crowd round its middle).
+                const QImage mine = filled(cut), exact = filled(rings.intersected(polygon));
+                for (int y = 0; y < mine.height(); ++y)
+                    for (int x = 0; x < mine.width(); ++x)
+                        if (mine.pixel(x, y) != exact.pixel(x, y)) {
+                            EXPECT_LT(nearestEdge(c.rings + QList<QPolygonF>{convex},
+                                                  QPointF(x + 0.5, y + 0.5)),
+                                      0.05)
+                                << x << ", " << y;
+                        }
+            }
+    // The hole cut ring by ring leaves a seam where it reaches beyond the
+    // side.
+    const QList<QPolygonF> hole = cases[5].rings;
+    EXPECT_TRUE(seamAlongASide(
+        {fw::cutRingByConvex(hole[0], triangle), fw::cutRingByConvex(hole[1], triangle)},
+        triangle));
+}
+
 TEST(ClipSegment, CutEndsLieOnTheSegmentAndInTheBox)
 {
     const QRectF box(0.0, 0.0, 10.0, 10.0);
