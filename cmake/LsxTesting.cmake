@@ -1,7 +1,10 @@
 # lsx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI]
-#              [OFFSCREEN_CONFIG <file>])
+#              [OFFSCREEN_CONFIG <file>] [COST <n>])
 #
 # Builds one GoogleTest executable and registers its tests with CTest.
+# COST gives its tests CTest's COST: a parallel run with no timings of its
+# own yet (a fresh build folder) starts the costlier tests first, so that
+# the longest ones do not begin late and end the run alone.
 # GUI tests run headless: the offscreen platform with one 1920x1080 screen
 # at device pixel ratio 1, the Fusion style and the fonts the project installs.
 # OFFSCREEN_CONFIG names another configuration of the offscreen platform
@@ -22,7 +25,10 @@ function(lsx_test_code_options target)
 endfunction()
 
 function(lsx_add_test name)
-  cmake_parse_arguments(T "GUI" "OFFSCREEN_CONFIG" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "OFFSCREEN_CONFIG;COST" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   if(NOT T_OFFSCREEN_CONFIG)
     set(T_OFFSCREEN_CONFIG ${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json)
   endif()
@@ -59,7 +65,7 @@ function(lsx_add_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${LSX_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${LSX_TEST_TIMEOUT} COST ${T_COST})
 endfunction()
 
 # lsx_add_test_folders()
