@@ -156,7 +156,7 @@ private:
         int x, y;
         bool operator()(const QRect& q) const
         {
-            return (q.bottom() < y) | ((q.top() <= y) & (q.right() < x));
+            return (int(q.bottom() < y) | (int(q.top() <= y) & int(q.right() < x))) != 0;
         }
     };
 
