@@ -198,56 +198,20 @@ void pathRings(const QPainterPath& p, std::vector<QPointF>& points, std::vector<
     }
 }
 
-// Two clips combined by a region mode as paths.
-QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
-{
-    switch (mode) {
-    case U_RGN_AND: return base.intersected(p);
-    case U_RGN_OR: return base.united(p);
-    case U_RGN_XOR: return base.united(p).subtracted(base.intersected(p));
-    case U_RGN_DIFF: return base.subtracted(p);
-    default: return p;
-    }
-}
-
 } // namespace
 
 void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
 {
-    if (nests && mode == U_RGN_AND) {
-        // Kept as it stands beside the others: its elements.
-        fw::drawingWork += p.elementCount();
-        fw::drawingClipRects += p.elementCount();
-        cuts.push_back(p);
-        return;
-    }
     if (!nests) {
         combineAsSteps(p, mode);
         return;
     }
-    // Combining paths takes the elements of both (those that cut the path
-    // besides first made part of it; the player combines a document's clip
-    // by other modes as a region instead).
-    for (const QPainterPath& cut : std::exchange(cuts, {})) {
-        fw::drawingWork += path.elementCount() + cut.elementCount();
-        path = path.intersected(cut);
-    }
-    fw::drawingWork += path.elementCount() + p.elementCount();
+    // On a document only an AND comes here (another mode makes the clip a
+    // region first: combineClipPath()): the path is kept as it stands
+    // beside the others, its elements.
+    fw::drawingWork += p.elementCount();
     fw::drawingClipRects += p.elementCount();
-    path = combined(path, p, mode);
-    if (steps.empty())
-        return;
-    static_assert(U_RGN_AND == fw::RGN_AND && U_RGN_COPY == fw::RGN_COPY);
-    steps.push_back({p, int(mode)});
-    // Past a few times the path's own cost the steps are given up: the
-    // surface takes the path as it stands. A path costs its points and the
-    // records around them, counted as a few points.
-    constexpr int kMostTimes = 4, kRecordsAPath = 16;
-    int cost = 0;
-    for (const fw::DC::PathStep& s : steps)
-        cost += s.path.elementCount() + kRecordsAPath;
-    if (cost > kMostTimes * (path.elementCount() + kRecordsAPath))
-        steps.clear();
+    cuts.push_back(p);
 }
 
 // On a recording: the paths are recorded as they come, each selected by

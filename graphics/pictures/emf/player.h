@@ -551,7 +551,8 @@ private:
         std::vector<fw::DC::PathStep> steps;
         std::vector<QPainterPath> cuts;
         bool nests = false;
-        // path combined with p by a region mode, and the step kept.
+        // p combined by a region mode: on a recording as a step
+        // (combineAsSteps()), on a document (only AND) as a cut.
         void combine(const QPainterPath& p, std::uint32_t mode);
         // On a recording (not nests): p kept as a step, path only the
         // rectangle around the combination.
