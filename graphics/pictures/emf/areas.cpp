@@ -57,6 +57,18 @@ QRect ringReach(std::span<const QPointF> ring, const QRect& area)
 
 } // namespace
 
+Player::TurnedRing Player::turnedRing(const U_RECTL& r) const
+{
+    // Every ring runs the same way round, so that by winding they make the
+    // union however they overlap.
+    const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
+    const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+    TurnedRing ring{{map(l, t), map(rr, t), map(rr, b), map(l, b)}, {}};
+    for (int i = 0; i < 4; ++i)
+        ring.device[i] = dc_.toDevice(ring.corners[i].x(), ring.corners[i].y());
+    return ring;
+}
+
 std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
                                            const QRect& area) const
 {
@@ -68,24 +80,17 @@ std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
     std::vector<int> counts;
     QRect walked;
     for (const U_RECTL& r : rects) {
-        // Every ring runs the same way round, so that by winding they
-        // make the union however they overlap.
-        const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
-        const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
-        const QPoint corners[4] = {map(l, t), map(rr, t), map(rr, b), map(l, b)};
-        QPointF ring[4];
-        for (int i = 0; i < 4; ++i)
-            ring[i] = dc_.toDevice(corners[i].x(), corners[i].y());
+        const TurnedRing ring = turnedRing(r);
         // Only the rows where the rectangle lies within the area are
         // walked: one reaching far beside it costs nothing there.
-        const QRect within = ringReach(ring, area);
+        const QRect within = ringReach(ring.device, area);
         if (within.isEmpty())
             continue;
         rows += within.height();
         if (rows > kMostRows)
             return std::nullopt;
         walked |= within;
-        for (const QPoint& c : corners)
+        for (const QPoint& c : ring.corners)
             points.push_back(dc_.toDevice(c.x(), c.y()));
         counts.push_back(4);
     }
@@ -99,17 +104,11 @@ void Player::fillTurnedRects(const std::vector<U_RECTL>& rects, const fw::Brush&
     std::vector<QPoint> points;
     std::vector<int> counts;
     for (const U_RECTL& r : rects) {
-        // Each ring runs the same way round, as turnedRects() has them.
-        const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
-        const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
-        const QPoint corners[4] = {map(l, t), map(rr, t), map(rr, b), map(l, b)};
-        QPointF ring[4];
-        for (int i = 0; i < 4; ++i)
-            ring[i] = dc_.toDevice(corners[i].x(), corners[i].y());
+        const TurnedRing ring = turnedRing(r);
         fw::drawingWork += 4;
-        if (ringReach(ring, visibleArea()).isEmpty())
+        if (ringReach(ring.device, visibleArea()).isEmpty())
             continue;
-        points.insert(points.end(), std::begin(corners), std::end(corners));
+        points.insert(points.end(), ring.corners.begin(), ring.corners.end());
         counts.push_back(4);
     }
     if (counts.empty())

@@ -467,6 +467,15 @@ private:
     // count) when the rectangles would cross more than a bounded number of
     // rows of the area in all.
     std::optional<QRegion> turnedRects(const std::vector<U_RECTL>& rects, const QRect& area) const;
+    // A logical rectangle's corners turned by the world transform (logical
+    // points) and where they fall on the device, every ring the same way
+    // round, so that by winding several make their union however they
+    // overlap.
+    struct TurnedRing {
+        std::array<QPoint, 4> corners;
+        std::array<QPointF, 4> device;
+    };
+    TurnedRing turnedRing(const U_RECTL& r) const;
     // The same rectangles filled with a brush on a surface that writes
     // figures: handed on as polygons filled by winding (their union), so
     // that a document writes their corners, never the rows they cross.

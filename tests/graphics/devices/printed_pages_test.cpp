@@ -340,6 +340,25 @@ void expectTheInkOf(const std::string& bytes, const QImage& page,
     EXPECT_LE(unmatched(direct, page, kReach, colours), ink / 50);
 }
 
+// A file printed within its bound on a page at 300 dpi (the most rows a
+// figure could sweep), and at 100 dpi drawn by a reader where a direct play
+// draws it. False when there is no reader to draw it.
+bool printedWithinBoundAsADirectPlay(const std::string& bytes, const QTemporaryDir& dir,
+                                     Colours colours = Colours::Compared)
+{
+    constexpr int kFineDpi = 300, kDpi = 100;
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+    QSize canvas;
+    EXPECT_TRUE(printedWithinBound(bytes, emf, kFineDpi, pdfFile, canvas).startsWith("%PDF"));
+    EXPECT_TRUE(printed(emf, kDpi, pdfFile, canvas).startsWith("%PDF"));
+    const QImage whole = rendered(pdfFile, kDpi, dir.path());
+    if (whole.isNull())
+        return false;
+    expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)), colours);
+    return true;
+}
+
 } // namespace
 
 TEST(PrintedPages, ADocumentWritesARegionAtMostTwiceWhateverTheFiguresUnderIt)
@@ -905,9 +924,7 @@ TEST(PrintedPages, TextsCutToTurnedRectanglesOverThePagePrintAsADirectPlayShows)
     // path narrowed by a triangle, cut by it), never walked row by row over
     // the page: the work follows the records. A reader draws what a direct
     // play shows, whatever clip the texts found.
-    // The bound is asked on a page at 300 dpi (its rows the most a text
-    // could sweep), the reader's picture at 100.
-    constexpr int kTexts = 120, kDpi = 100, kFineDpi = 300;
+    constexpr int kTexts = 120;
     enum class Clip { Page, Checkerboard, FineCheckerboard, NarrowedPath };
     const struct {
         const char* name;
@@ -961,15 +978,8 @@ TEST(PrintedPages, TextsCutToTurnedRectanglesOverThePagePrintAsADirectPlayShows)
                         append(U_EMRRESTOREDC_set(-1));
                 }
             });
-        const QString emf = dir.filePath(QStringLiteral("input.emf"));
-        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
-        QSize canvas;
-        EXPECT_TRUE(printedWithinBound(bytes, emf, kFineDpi, pdfFile, canvas).startsWith("%PDF"));
-        ASSERT_TRUE(printed(emf, kDpi, pdfFile, canvas).startsWith("%PDF"));
-        const QImage whole = rendered(pdfFile, kDpi, dir.path());
-        if (whole.isNull())
+        if (!printedWithinBoundAsADirectPlay(bytes, dir))
             GTEST_SKIP() << "pdftoppm is not available";
-        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
     }
 }
 
@@ -982,7 +992,7 @@ TEST(PrintedPages, RegionsFilledUnderAShearPrintAsADirectPlayShows)
     // winding, never row by row (a figure, and for a pattern a pattern of
     // its own, for each row of each rectangle: the document past its bound).
     // A reader draws what a direct play shows.
-    constexpr int kRegions = 60, kDpi = 100, kFineDpi = 300;
+    constexpr int kRegions = 60;
     const struct {
         const char* name;
         bool pattern;
@@ -1018,16 +1028,9 @@ TEST(PrintedPages, RegionsFilledUnderAShearPrintAsADirectPlayShows)
                     std::free(rd);
                 }
             });
-        const QString emf = dir.filePath(QStringLiteral("input.emf"));
-        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
-        QSize canvas;
-        EXPECT_TRUE(printedWithinBound(bytes, emf, kFineDpi, pdfFile, canvas).startsWith("%PDF"));
-        ASSERT_TRUE(printed(emf, kDpi, pdfFile, canvas).startsWith("%PDF"));
-        const QImage whole = rendered(pdfFile, kDpi, dir.path());
-        if (whole.isNull())
+        if (!printedWithinBoundAsADirectPlay(bytes, dir,
+                                             c.pattern ? Colours::Ignored : Colours::Compared))
             GTEST_SKIP() << "pdftoppm is not available";
-        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)),
-                       c.pattern ? Colours::Ignored : Colours::Compared);
     }
 }
 
