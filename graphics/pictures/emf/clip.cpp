@@ -508,8 +508,14 @@ void Player::flushClip()
     if (!clip_)
         return;
     // The regions' union, combined with the clip once: the rows they
-    // reach changed, the others copied.
-    const QRegion gathered = unionWithin(pending.rects, workArea());
+    // reach changed, the others copied. One region is its own union.
+    QRegion gathered;
+    if (pending.single) {
+        gathered = *pending.single & QRegion(workArea());
+        fw::drawingWork += pending.single->rectCount();
+    } else {
+        gathered = unionWithin(pending.rects, workArea());
+    }
     const QRect rows = gathered.boundingRect() & workArea();
     const int op = pending.mode == U_RGN_OR ? fw::RGN_OR : fw::RGN_DIFF;
     if (auto byRows = combinedByRows(*clip_, gathered, op, workArea())) {
@@ -535,7 +541,9 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
         fw::drawingClipRects +=
             r.rectCount() + rows.height() + fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
         if (!pendingClip_)
-            pendingClip_ = PendingClip{mode, {}};
+            pendingClip_ = PendingClip{mode, {}, r};
+        else
+            pendingClip_->single.reset();
         for (const QRect& piece : r)
             if (const QRect kept = piece & workArea(); !kept.isEmpty())
                 pendingClip_->rects.push_back(kept);

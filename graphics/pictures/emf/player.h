@@ -517,6 +517,9 @@ private:
     struct PendingClip {
         std::uint32_t mode;
         std::vector<QRect> rects;
+        // The region gathered, while there is only one: its rectangles
+        // are their own union already.
+        std::optional<QRegion> single;
     };
     std::optional<PendingClip> pendingClip_;
     std::vector<QRect> pieces_;
