@@ -133,15 +133,29 @@ QPolygonF Player::turnedCorners(const U_RECTL& r) const
     return corners;
 }
 
-std::optional<QRegion> Player::turnedClip(const U_RECTL& r) const
+std::optional<QRegion> Player::turnedClip(const U_RECTL& r, std::optional<QRect> within) const
 {
+    const QRect area = workArea();
     const QPolygonF corners = turnedCorners(r);
-    // Worked out over the rows the rectangle covers within the work area.
-    const QRect reach = ringReach(corners, workArea());
-    if (!reach.isEmpty())
-        if (auto area = fineRegion(reach, {corners.begin(), corners.end()}, {4}, false))
-            return area;
-    return turnedRects({r}, workArea());
+    // Worked out over the rows the rectangle covers within the area (and
+    // within within).
+    const QRect reach = ringReach(corners, area);
+    const QRect rows = within ? reach & *within : reach;
+    if (!reach.isEmpty()) {
+        if (rows.isEmpty())
+            return QRegion();
+        if (auto region = fineRegion(reach, {corners.begin(), corners.end()}, {4}, false, rows))
+            return region;
+    }
+    return turnedRects({r}, within ? area & *within : area);
+}
+
+std::optional<QRegion> Player::turnedBackground(const U_RECTL& r) const
+{
+    const QRect area = visibleArea();
+    const QRect reach = ringReach(turnedCorners(r), area);
+    fw::drawingInk += std::int64_t{reach.width()} * reach.height();
+    return turnedClip(r, area);
 }
 
 namespace {

@@ -176,7 +176,8 @@ std::optional<QRegion> wholePointRegion(const QRect& area, std::vector<QPoint> p
 }
 
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
-                                  const std::vector<int>& counts, bool winding)
+                                  const std::vector<int>& counts, bool winding,
+                                  std::optional<QRect> rows)
 {
     if (onWholePoints(points))
         return std::nullopt;
@@ -185,7 +186,7 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
     for (QPointF& p : ring)
         p += QPointF(0.5, 0.5);
     cutNear(area, ring);
-    return ringRegion(area, ring, winding);
+    return ringRegion(rows.value_or(area), ring, winding);
 }
 
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)

@@ -138,9 +138,12 @@ inline bool onWholePoints(const std::vector<QPointF>& points)
 // between the pixels (rows from the top, a pixel named by its centre), by
 // the polygon fill's rule, within area (paths.cpp). nullopt for rings of
 // whole points only (the fill's own walk takes them) or beyond the walk's
-// reach.
+// reach. Given rows (a part of area), only the pixels there, the rings
+// cut near area all the same, so that each row's pixels are those of the
+// whole walk.
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
-                                  const std::vector<int>& counts, bool winding);
+                                  const std::vector<int>& counts, bool winding,
+                                  std::optional<QRect> rows = std::nullopt);
 
 // The pixels inside rings of whole device points within area, by the
 // polygon fill's walk (paths.cpp): each run of points beyond one side of
@@ -429,6 +432,16 @@ private:
     void setCharacters(const TextLine& line, const QFontMetrics& fm);
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
     bool clipToTurnedText(const QPolygonF& corners, const fw::DC::Clip& before);
+    void selectTextCut(const QRegion& area, const fw::DC::Clip& before, std::uint32_t type);
+    // On a surface of pixels, a turned text's rectangle that fills no
+    // background: its clip is worked out once the characters are placed,
+    // over the rows they can ink (setText()).
+    struct TurnedTextClip {
+        U_RECTL rect;
+        fw::DC::Clip before;
+        std::uint32_t type;
+    };
+    std::optional<TurnedTextClip> turnedTextClip_;
     fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held = nullptr) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
     // While a turned text's rectangle cuts a clip path beside it on a
@@ -486,7 +499,14 @@ private:
     // A turned rectangle as a clip takes it within the work area: the
     // pixels whose centres it holds, as a clip path's; at whole corners,
     // as turnedRects() sets them. nullopt as there.
-    std::optional<QRegion> turnedClip(const U_RECTL& r) const;
+    // Given within, only its pixels there (a text's clip where the text
+    // can ink), each row as the whole walk sets it.
+    std::optional<QRegion> turnedClip(const U_RECTL& r,
+                                      std::optional<QRect> within = std::nullopt) const;
+    // A turned text's rectangle filled with its background on a surface of
+    // pixels: turnedClip() within the visible area, over the rows the fill
+    // walks there as well, and measured as a fill is, by its box there.
+    std::optional<QRegion> turnedBackground(const U_RECTL& r) const;
     // The device pixels a clip or region is worked out over: the surface and
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.

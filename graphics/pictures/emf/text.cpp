@@ -4,6 +4,7 @@
 
 #include "lib/codepage.h"
 #include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_work.h"
 
 #include <QFontMetrics>
 #include <QString>
@@ -304,6 +305,7 @@ void Player::drawText(const TextRecord& t)
         setText(t);
     }
     textCut_.reset();
+    turnedTextClip_.reset();
     dc_.selectClip(clipBefore);
 }
 
@@ -375,12 +377,34 @@ void Player::setText(const TextRecord& t)
 
     double width = 0;
     if (advances.empty()) {
-        dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
-        report_.work.drawnCharacters += std::size_t(text.size());
         width = fm.horizontalAdvance(text);
     } else {
         for (double a : advances)
             width += a;
+    }
+    if (turnedTextClip_) {
+        // The characters ink within their advances, the font's widest
+        // advance and its cell height, twice over, of the baseline (as
+        // setCharacters() culls them), whichever way they are aligned.
+        const QRectF line = QRectF(ref - along * width, ref + along * width).normalized();
+        const double r = 2.0 * (fm.height() + fm.maxWidth());
+        const QRect reach = line.adjusted(-r, -r, r, r).toAlignedRect() & visibleArea();
+        // Measured as a figure is, by its box there: the characters'
+        // cells, a cell's height either side of the baseline.
+        const double h = fm.height();
+        const QRect cells = line.adjusted(-h, -h, h, h).toAlignedRect() & visibleArea();
+        fw::drawingInk += std::int64_t{cells.width()} * cells.height();
+        const TurnedTextClip c = *std::exchange(turnedTextClip_, std::nullopt);
+        const auto area =
+            reach.isEmpty() ? std::optional<QRegion>(QRegion()) : turnedClip(c.rect, reach);
+        if (!area)
+            skipPart(c.type, "clip of turned text");
+        selectTextCut(area.value_or(QRegion()), c.before, c.type);
+    }
+    if (advances.empty()) {
+        dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
+        report_.work.drawnCharacters += std::size_t(text.size());
+    } else {
         QPointF start = ref;
         if ((align & fw::TA_CENTER) == fw::TA_CENTER)
             start -= along * (width / 2);
@@ -494,9 +518,19 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         }
         if (clipToTurnedText(corners, before))
             return;
-        // Worked out over the work area, so that its cost follows the
-        // surface however far the rectangle reaches.
-        const auto turnedArea = turnedClip(*t.rect);
+        // On a surface of pixels the clip lasts for this record alone, so
+        // it is worked out within the visible area and only where the
+        // record inks: over the rows its background fills there (opaque),
+        // or else where the characters can ink, once they are placed
+        // (setText()).
+        const bool pixels = !dc_.writesFigures() && !dc_.recording();
+        if (pixels && !(t.options & U_ETO_OPAQUE)) {
+            turnedTextClip_ = TurnedTextClip{*t.rect, before, t.type};
+            return;
+        }
+        // Elsewhere worked out over the work area, so that its cost follows
+        // the surface however far the rectangle reaches.
+        const auto turnedArea = pixels ? turnedBackground(*t.rect) : turnedClip(*t.rect);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());
@@ -506,15 +540,20 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
     // document no rewriting of the region.
     if (!turned() && before.region && !clipShape_ && dc_.narrowClipRegion(area.boundingRect()))
         return;
-    // The clip's rectangles on the rows the text's rectangle reaches (a
-    // clip held in chunks is not built whole for it).
+    selectTextCut(area, before, t.type);
+}
+
+// The clip a text found cut to area: the clip's rectangles on the rows the
+// area reaches (a clip held in chunks is not built whole for it).
+void Player::selectTextCut(const QRegion& area, const fw::DC::Clip& before, std::uint32_t type)
+{
     const QRegion cut = before.region
                             ? fw::regionAnd(*before.region, area)
                             : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size()))) & area;
     // A surface that takes no region (a recording one) gets the box around
     // the cut, which can let the text out of a turned rectangle.
     if (!selectRegion(cut))
-        skipPart(t.type, "clip of turned text");
+        skipPart(type, "clip of turned text");
 }
 
 // On a surface that writes figures: a turned text's rectangle handed on as a

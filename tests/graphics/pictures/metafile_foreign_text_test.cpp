@@ -317,3 +317,58 @@ TEST(ForeignText, ClippedTextUnderATurningTransformStaysInsideTheTurnedRectangle
 }
 
 } // namespace
+
+TEST(ForeignText, ClippedTurnedTextsInkWhereAClipPathOfTheirRectangleLetsThem)
+{
+    // A text cut to its rectangle under a turning transform takes the
+    // pixels whose centres the turned rectangle holds, as a clip path of
+    // its corners does: with its rectangle inside the surface, or a sliver
+    // reaching far beyond it on either side; on a transparent background or
+    // an opaque one behind the characters' cells; on the surface and on a
+    // taller one, where the rectangle crosses many more rows than the text.
+    const double a = 30.0 * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+    const struct {
+        const char* name;
+        U_RECTL cut;
+    } rects[] = {
+        {"inside", box(-40, -4, 30, 10)},
+        {"a sliver far beyond the surface", box(-40000, -2, 40000, 6)},
+    };
+    for (const auto& r : rects)
+        for (const bool opaque : {false, true})
+            for (const QSize size : {QSize(100, 100), QSize(100, 3000)}) {
+                SCOPED_TRACE(std::string(r.name) + (opaque ? ", opaque" : ", transparent") + ", " +
+                             std::to_string(size.height()) + " rows");
+                const auto file = [&](bool byPath) {
+                    return metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
+                        append(U_EMRSETWORLDTRANSFORM_set(xform_set(c, s, -s, c, 45, 30)));
+                        if (byPath) {
+                            const U_RECTL& k = r.cut;
+                            const U_POINTL rest[] = {
+                                {k.right, k.top}, {k.right, k.bottom}, {k.left, k.bottom}};
+                            append(U_EMRBEGINPATH_set());
+                            append(U_EMRMOVETOEX_set(pointl_set(k.left, k.top)));
+                            append(U_EMRPOLYLINETO_set(box(0, 0, 100, 100), 3, rest));
+                            append(U_EMRCLOSEFIGURE_set());
+                            append(U_EMRENDPATH_set());
+                            append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                        }
+                        arial(append, eht, -22);
+                        blueText(append);
+                        if (opaque) {
+                            append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+                            append(U_EMRSETBKMODE_set(U_OPAQUE));
+                        }
+                        text(append, -40, -4, u"WgWgW", {20, 20, 20, 20, 20},
+                             byPath ? U_ETO_NONE : U_ETO_CLIPPED, r.cut, U_GM_ADVANCED);
+                    });
+                };
+                const Play cut = countedPlay(file(false), size).play;
+                const Play path = countedPlay(file(true), size).play;
+                expectWhole(cut, "cut by its rectangle");
+                expectWhole(path, "under a clip path");
+                EXPECT_GT(count(cut, kBlue), 100);
+                EXPECT_EQ(cut.img, path.img);
+            }
+}
