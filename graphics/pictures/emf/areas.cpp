@@ -96,7 +96,9 @@ std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
     }
     if (counts.empty())
         return QRegion();
-    return fw::polygonRegion(walked, points, counts, true);
+    // Held to the rings' outline there, as a clip path of whole points is:
+    // a rectangle turned into a sliver walks its rows whatever it holds.
+    return wholePointRegion(walked, std::move(points), std::move(counts), true);
 }
 
 void Player::fillTurnedRects(const std::vector<U_RECTL>& rects, const fw::Brush& brush)
@@ -148,14 +150,6 @@ std::optional<QRegion> Player::turnedClip(const U_RECTL& r, std::optional<QRect>
             return region;
     }
     return turnedRects({r}, within ? area & *within : area);
-}
-
-std::optional<QRegion> Player::turnedBackground(const U_RECTL& r) const
-{
-    const QRect area = visibleArea();
-    const QRect reach = ringReach(turnedCorners(r), area);
-    fw::drawingInk += std::int64_t{reach.width()} * reach.height();
-    return turnedClip(r, area);
 }
 
 namespace {

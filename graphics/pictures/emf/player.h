@@ -503,10 +503,6 @@ private:
     // can ink), each row as the whole walk sets it.
     std::optional<QRegion> turnedClip(const U_RECTL& r,
                                       std::optional<QRect> within = std::nullopt) const;
-    // A turned text's rectangle filled with its background on a surface of
-    // pixels: turnedClip() within the visible area, over the rows the fill
-    // walks there as well, and measured as a fill is, by its box there.
-    std::optional<QRegion> turnedBackground(const U_RECTL& r) const;
     // The device pixels a clip or region is worked out over: the surface and
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.

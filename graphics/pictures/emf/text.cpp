@@ -4,7 +4,6 @@
 
 #include "lib/codepage.h"
 #include "platform/fw/fw_cut.h"
-#include "platform/fw/fw_work.h"
 
 #include <QFontMetrics>
 #include <QString>
@@ -389,11 +388,6 @@ void Player::setText(const TextRecord& t)
         const QRectF line = QRectF(ref - along * width, ref + along * width).normalized();
         const double r = 2.0 * (fm.height() + fm.maxWidth());
         const QRect reach = line.adjusted(-r, -r, r, r).toAlignedRect() & visibleArea();
-        // Measured as a figure is, by its box there: the characters'
-        // cells, a cell's height either side of the baseline.
-        const double h = fm.height();
-        const QRect cells = line.adjusted(-h, -h, h, h).toAlignedRect() & visibleArea();
-        fw::drawingInk += std::int64_t{cells.width()} * cells.height();
         const TurnedTextClip c = *std::exchange(turnedTextClip_, std::nullopt);
         const auto area =
             reach.isEmpty() ? std::optional<QRegion>(QRegion()) : turnedClip(c.rect, reach);
@@ -530,7 +524,7 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         }
         // Elsewhere worked out over the work area, so that its cost follows
         // the surface however far the rectangle reaches.
-        const auto turnedArea = pixels ? turnedBackground(*t.rect) : turnedClip(*t.rect);
+        const auto turnedArea = pixels ? turnedClip(*t.rect, visibleArea()) : turnedClip(*t.rect);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());
