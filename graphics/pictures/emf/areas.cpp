@@ -139,8 +139,8 @@ std::optional<QRegion> Player::turnedClip(const U_RECTL& r, std::optional<QRect>
 {
     const QRect area = workArea();
     const QPolygonF corners = turnedCorners(r);
-    // Worked out over the rows the rectangle covers within the area (and
-    // within within).
+    // Worked out over the rows the rectangle covers within the area (and,
+    // given within, there alone).
     const QRect reach = ringReach(corners, area);
     const QRect rows = within ? reach & *within : reach;
     if (!reach.isEmpty()) {

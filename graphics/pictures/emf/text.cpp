@@ -522,8 +522,8 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
             turnedTextClip_ = TurnedTextClip{*t.rect, before, t.type};
             return;
         }
-        // Elsewhere worked out over the work area, so that its cost follows
-        // the surface however far the rectangle reaches.
+        // Elsewhere over the work area, so that its cost follows the
+        // surface however far the rectangle reaches.
         const auto turnedArea = pixels ? turnedClip(*t.rect, visibleArea()) : turnedClip(*t.rect);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
